@@ -35,9 +35,7 @@ bool TLionFXAPI::LogOn(const std::string& user, const std::string& password) {
             if (CancelRequested()) return false;
             Log("ログインを試みます … " + std::to_string(attempt) + "回目");
             ReportCookies();
-            WebBrowser->DeleteCacheEntry(LoginURL);
-            WebBrowser->Navigate(LoginURL);
-            if (!WaitIE(true)) return false;
+            if (!NavigateTo(LoginURL)) return false;
             const AttemptOutcome outcome = TryLogOnForm(user, password);
             if (outcome == AttemptOutcome::Failed) return false;
             loggedOn = outcome == AttemptOutcome::LoggedOn;
@@ -73,8 +71,9 @@ TLionFXAPI::AttemptOutcome TLionFXAPI::TryLogOnForm(const std::string& user, con
     if (!WaitIE(true)) return AttemptOutcome::Failed;
     // The menu key 5 exists only for a logged-on user.
     if (ClickLinkByAccessKey(5)) return AttemptOutcome::LoggedOn;
+    // A refused log-on leaves no log-off link: the page may stay as it is.
     LogOff();
-    if (!WaitIE(true)) return AttemptOutcome::Failed;
+    if (!WaitIE(false)) return AttemptOutcome::Failed;
     return AttemptOutcome::NextAttempt;
 }
 

@@ -57,9 +57,7 @@ bool TOCBCBaseAPI::LogOn(const std::string& user, const std::string& password) {
 }
 
 TOCBCBaseAPI::AttemptOutcome TOCBCBaseAPI::TryLogOn(const std::string& user, const std::string& password) {
-    WebBrowser->DeleteCacheEntry(LoginURL);
-    WebBrowser->Navigate(LoginURL);
-    if (!WaitIE(true)) return AttemptOutcome::Failed;
+    if (!NavigateTo(LoginURL)) return AttemptOutcome::Failed;
     WebBrowser->SetValue(WebBrowser->ElementByNameOrId("loginId"), user);
     WebBrowser->SetValue(WebBrowser->ElementByNameOrId("password"), password);
     if (!SubmitFirstForm()) return AttemptOutcome::Failed;

@@ -91,10 +91,13 @@ bool TTradeApiBase::LogOnAndCheck() {
 }
 
 bool TTradeApiBase::Unconfirmed() {
-    if (AnswerLost) {
-        Log("送信の応答が失われたため、再ログインして続けます");
-        LogOnAndCheck();
-    }
+    if (!AnswerLost) return false;
+    Log("送信の応答が失われたため、再ログインして続けます");
+    if (LogOnAndCheck() || CancelRequested()) return false;
+    // A site may refuse the first log-on while it ends the dropped session;
+    // one more try, and no more, keeps the account for the day.
+    Log("応答が失われた後の再ログインに失敗しました。もう一度だけ試みます");
+    LogOnAndCheck();
     return false;
 }
 

@@ -94,9 +94,10 @@ public:
     // --- Shared operations ----------------------------------------------
     bool LogOnAndCheck();
     // After a lost answer (AnswerLost) the browser is left on a page with no
-    // way on: the session starts again from the log-on page. Always false,
-    // the result of the operation whose answer it was: what the form did is
-    // unknown until the positions are read again.
+    // way on: the session starts again from the log-on page, with one more
+    // try if that log-on fails. Always false, the result of the operation
+    // whose answer it was: what the form did is unknown until the positions
+    // are read again.
     bool Unconfirmed();
     std::string ComputeLots(double ratio) const;
     void Log(const std::string& text) const;

@@ -8,6 +8,7 @@
 #include "broker/web/SessionPage.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QVBoxLayout>
 #include <QWebEngineLoadingInfo>
 #include <QWebEngineNewWindowRequest>
@@ -25,6 +26,9 @@ constexpr int kDomTimeoutMs = 10000;
 constexpr int kReadyStateTimeoutMs = 2000;
 // The network error of a load that was stopped or replaced by another.
 constexpr int kAbortedError = -3;
+// Our failure page is local; if it has not arrived within this, it never will.
+constexpr int kFailurePageTimeoutMs = 5000;
+constexpr int kFailurePagePollMs = 20;
 constexpr int kOwnWindowWidth = 800;
 constexpr int kOwnWindowHeight = 1000;
 // Marks our failure page when it stands for the lost answer to a form, so
@@ -98,6 +102,9 @@ void QtBrowser::ConnectEvents() {
 
 void QtBrowser::TrackLoading(const QWebEngineLoadingInfo& info) {
     const bool ownFailurePage = info.url().scheme() == QLatin1String("data");
+    // The failure page is asked for while its failed load ends, so the next
+    // load to end is the failure page (or a newer load that replaced it).
+    if (info.status() != QWebEngineLoadingInfo::LoadStartedStatus) failurePagePending_ = false;
     // Loading the error page itself keeps the failure.
     if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus && info.url() != failedUrl_ && !ownFailurePage)
         failedUrl_.clear();
@@ -111,6 +118,7 @@ void QtBrowser::TrackLoading(const QWebEngineLoadingInfo& info) {
 
 void QtBrowser::ShowLoadFailure(const QUrl& url, const QString& reason) {
     failedUrl_ = url;
+    failurePagePending_ = true;
     const QString address = url.toString().toHtmlEscaped();
     page_->setHtml(QStringLiteral("<html><head><meta charset=\"utf-8\">%1<title>ページを表示できません</title></head>"
                                   "<body><h1>ページを表示できません</h1><p>%2</p><p>%3</p></body></html>")
@@ -148,11 +156,21 @@ void QtBrowser::SetEvents(BrowserEvents events) { events_ = std::move(events); }
 
 void QtBrowser::SetDialogHandler(BrowserDialogHandler handler) { page_->setDialogHandler(std::move(handler)); }
 
-void QtBrowser::Navigate(const std::string& url) { page_->load(QUrl(Q(url))); }
+void QtBrowser::AwaitFailurePage() {
+    QDeadlineTimer deadline(kFailurePageTimeoutMs);
+    while (failurePagePending_ && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, kFailurePagePollMs);
+    failurePagePending_ = false;
+}
+
+void QtBrowser::Navigate(const std::string& url) {
+    AwaitFailurePage();
+    page_->load(QUrl(Q(url)));
+}
 
 std::string QtBrowser::LocationUrl() { return page_->url().toString(QUrl::FullyEncoded).toStdString(); }
 
-bool QtBrowser::Busy() { return page_->isLoading(); }
+bool QtBrowser::Busy() { return page_->isLoading() || failurePagePending_; }
 
 std::string QtBrowser::ReadyState() {
     try {
@@ -165,6 +183,7 @@ std::string QtBrowser::ReadyState() {
 void QtBrowser::Stop() { page_->triggerAction(QWebEnginePage::Stop); }
 
 void QtBrowser::Reload() {
+    AwaitFailurePage();
     // The engine would send the form again without asking.
     if (answersFormPost_) throw BrowserError("the page answers a form; loading it again would send the form again");
     if (!failedUrl_.isEmpty())
@@ -173,7 +192,10 @@ void QtBrowser::Reload() {
         page_->triggerAction(QWebEnginePage::ReloadAndBypassCache);
 }
 
-void QtBrowser::GoBack() { page_->triggerAction(QWebEnginePage::Back); }
+void QtBrowser::GoBack() {
+    AwaitFailurePage();
+    page_->triggerAction(QWebEnginePage::Back);
+}
 
 bool QtBrowser::AnswersFormPost() { return answersFormPost_; }
 

@@ -74,6 +74,10 @@ private:
     void ConnectEvents();
     void TrackLoading(const QWebEngineLoadingInfo& info);
     void ShowLoadFailure(const QUrl& url, const QString& reason);
+    // A load asked for while our failure page is still on its way races it:
+    // the engine may drop the newer load and leave the failure page, and the
+    // session would read it as the page it asked for.
+    void AwaitFailurePage();
     void PlaceView(const BrowserPlacement& placement);
     QVariant Dom(const QString& body, const QJsonArray& arguments, int timeoutMs);
     QVariant Dom(const QString& body, const QJsonArray& arguments = {});
@@ -91,6 +95,8 @@ private:
     // The address whose load failed and whose error page is shown; a reload
     // asks the server for it again.
     QUrl failedUrl_;
+    // The failure page was asked for and has not finished loading.
+    bool failurePagePending_ = false;
     // Whether the top-level request under way sends a form, and whether the
     // page shown (or its failure page) answers one.
     bool requestSendsForm_ = false;
