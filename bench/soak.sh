@@ -6,7 +6,7 @@
 # end; the test itself fails on a wrong account, a double order, a report
 # lost or sent twice, a broken retry policy or 5 % of memory growth.
 # The test binary runs directly, with the environment ctest gives it: the
-# test's own time limit (fit for the test command's 100 cycles) would end a
+# test's own time limit (fit for the test command's 50 cycles) would end a
 # longer soak.
 # PELLAGO_SOAK_SEED=N replays one run.
 #   bench/soak.sh [CYCLES] [BUILD_DIR]      (default: 1000, build)

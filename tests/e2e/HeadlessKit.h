@@ -132,6 +132,14 @@ public:
 
     void SetEnvironment(const QString& name, const QString& value) { environment_[name] = value; }
 
+    // A page wait that settles for 20 ms and reads every 10 ms instead of 0.7
+    // and 0.3 s: the same steps, in a fraction of the time.
+    void ShortenPageWaits()
+    {
+        SetEnvironment("PELLAGO_TEST_SETTLE_MS", "20");
+        SetEnvironment("PELLAGO_TEST_POLL_MS", "10");
+    }
+
     // Start `executable` instead of the build's program (a copy inside the
     // folder, which self-update may replace).
     void UseProgram(const std::string& executable) { program_ = executable; }

@@ -193,7 +193,8 @@ TEST(AccountWindow, StartWithoutTheServiceWaitsThenTradesWhenItAnswers)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
     TForm1 terms(&window);
     ASSERT_TRUE(SettleTermsAtStart(terms, window));
-    QTest::qWait(1500); // the start-up version check has found no template
+    // the start-up version check has run and found no template
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return !window.FastUpdateTimer->isActive(); }, 10000));
     ASSERT_FALSE(VersionChecked);
     ClickTab(window.PageControl1, window.TabSheet4);
     ClickBox(window.CheckBox10); // Demoモードで動作

@@ -91,8 +91,7 @@ protected:
             subject.home->MailReportsTo(smtp->Port(), certificates.path());
             // The short page settle of the tests keeps 30 kills to minutes;
             // the moments still fall among page loads, orders and file writes.
-            subject.home->SetEnvironment("PELLAGO_TEST_SETTLE_MS", "20");
-            subject.home->SetEnvironment("PELLAGO_TEST_POLL_MS", "10");
+            subject.home->ShortenPageWaits();
             ASSERT_TRUE(sim.CreateAccount(R"({"family":")" + family.family + R"(","id":")" + family.user +
                                           R"(","password":"pw","deposit":1000000})"));
             subject.home->AddAccount(family.broker, family.user, "pw");

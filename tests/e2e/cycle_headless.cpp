@@ -43,6 +43,7 @@ protected:
     {
         account = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         home = std::make_unique<ProgramHome>(*sim);
+        home->ShortenPageWaits();
         ASSERT_TRUE(sim->CreateAccount(R"({"family":"lionfx","id":")" + account +
                                        R"(","password":"pw","deposit":1000000})"));
     }

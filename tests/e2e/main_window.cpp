@@ -127,8 +127,8 @@ TEST(MainWindow, FirstStartLogPaneAndTheCloseBoxInAutomaticMode)
         for (const char* account : {"[LionFX:user-a]", "[OCBC:user-b]", "[Cosmo:user-c]"})
             AddLog(std::string("■ ") + account + " 建玉を目標に合わせます:" + positions);
         AddLog("■ 最新の行" + positions + positions + positions);
-        QTest::qWait(100);
-        EXPECT_TRUE(NewestLineBeginningVisible(window.Memo1)) << window.Memo1->toPlainText().toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return NewestLineBeginningVisible(window.Memo1); }, 2000))
+            << window.Memo1->toPlainText().toStdString();
         EXPECT_GE(window.Memo1->height(), 3 * window.Memo1->fontMetrics().lineSpacing());
         Snapshot(window, "log-pane-long-lines.png");
 
@@ -172,7 +172,7 @@ TEST(MainWindow, LaterStartsRestoreThePlacementOnTheScreen)
             normal = window.normalGeometry();
             if (c.maximizeBeforeClosing) {
                 window.showMaximized();
-                QTest::qWait(200);
+                EXPECT_TRUE(QTest::qWaitFor([&] { return window.isMaximized(); }, 2000));
             }
             EXPECT_TRUE(FrameOnScreen(window));
             window.close();
@@ -184,8 +184,9 @@ TEST(MainWindow, LaterStartsRestoreThePlacementOnTheScreen)
         EXPECT_TRUE(FrameOnScreen(again));
         if (c.maximizeBeforeClosing) {
             again.showNormal();
-            QTest::qWait(200);
-            EXPECT_EQ(again.geometry().size(), normal.size()); // not the size of the screen
+            // not the size of the screen
+            EXPECT_TRUE(QTest::qWaitFor([&] { return again.geometry().size() == normal.size(); }, 2000))
+                << again.geometry().width() << "x" << again.geometry().height();
         }
         again.close();
     }

@@ -170,7 +170,10 @@ TEST_F(SignedUpdate, OnlySignedProgramsOfTheAnnouncedVersionAreInstalledAndABadO
         ExpectSameKindOfProgram(home, up, step.what);
         if (step.outcome == Outcome::Installed) {
             EXPECT_EQ(ReadFileBytes(program), newer);
-            EXPECT_TRUE(Contains(ReadFileBytes(home.file("Bin/Replace.log")), "the new program is up"));
+            // The replacer notes the new program after it has seen it up.
+            EXPECT_TRUE(testsupport::WaitUntil(
+                [&] { return Contains(ReadFileBytes(home.file("Bin/Replace.log")), "the new program is up"); }, 30000))
+                << ReadFileBytes(home.file("Bin/Replace.log"));
         } else {
             EXPECT_EQ(ReadFileBytes(program), before) << "the old program is back";
             EXPECT_TRUE(testsupport::WaitUntil([&] { return TradesOnAfter(home, step.logPart); }, 60000))

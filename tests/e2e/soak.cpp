@@ -3,10 +3,11 @@
 // reload pause and page deadline shortened) in three program folders, one
 // account each at LionFX, OCBC and Cosmo, through many cycles. A cycle is
 // one trade run of one folder, the folders in turn: a new signal arrives in
-// the folder's mailbox (a real dovecot) and, at a set rate, a fault waits at
-// its broker: server-error, empty, dropped and slow pages, JavaScript
-// confirms, sessions that expire on the order, order answers lost after the
-// order executed. On fixed cycles the SMTP server or the POP3 server is
+// the folder's mailbox (a real dovecot) and a fault waits at its broker, each
+// folder taking the kinds in turn, so that in the test command every kind
+// meets every family: server-error, empty, dropped and slow pages,
+// JavaScript confirms, sessions that expire on the order, order answers lost
+// after the order executed. On fixed cycles the SMTP server or the POP3 server is
 // down, or the broker is down for longer than a run's attempts, so that the
 // restart through ReExe is met. After every cycle the account holds its
 // targets, no confirmation was sent twice and no more executions happened
@@ -14,7 +15,7 @@
 // every report arrived exactly once and the resident memory of the three
 // folders grew by less than 5 % from cycle 50 on (from half-way in a
 // shorter soak).
-// PELLAGO_SOAK_CYCLES sets the cycles (100 in the test command;
+// PELLAGO_SOAK_CYCLES sets the cycles (50 in the test command;
 // bench/soak.sh runs more), PELLAGO_SOAK_SEED replays one.
 
 #include "e2e/HeadlessKit.h"
@@ -41,11 +42,10 @@ using testsupport::ScratchDir;
 
 namespace {
 
-constexpr double kFaultRate = 0.4;   // share of cycles with a broker fault waiting
 constexpr int kCycleTimeoutMs = 90000;
 constexpr int kRestartTimeoutMs = 240000; // three failed runs and a restart
 constexpr int kMemoryFromCycle = 50;
-constexpr int kCyclesInTests = 100;
+constexpr int kCyclesInTests = 50;
 
 int EnvironmentNumber(const char* name, int fallback)
 {
@@ -171,6 +171,7 @@ struct Folder {
     std::unique_ptr<dovecotkit::Dovecot> pop3;
     int delivered = 0; // mails put in its mailbox
     int runs = 0;      // its cycles so far
+    std::size_t nextFault = 0; // the kind its next fault takes
     std::unique_ptr<QProcess> program;
     soak::LogTail log{""};
     std::string logText;
@@ -188,6 +189,8 @@ protected:
         smtpPort = smtp->Port();
         for (const Account& account : kAccounts) {
             folders.push_back(std::make_unique<Folder>(account));
+            // Each seed starts the folders at other kinds.
+            folders.back()->nextFault = std::uniform_int_distribution<std::size_t>(0, kFaults.size() - 1)(random);
             ASSERT_NO_FATAL_FAILURE(Prepare(*folders.back()));
         }
     }
@@ -207,8 +210,7 @@ protected:
         home.SetEnvironment("PELLAGO_HOME", QString::fromStdString(home.path()));
         home.SetEnvironment("PELLAGO_TEST_TICK_MS", "500");
         home.SetEnvironment("PELLAGO_TEST_RETRY_STEP_MS", "1000");
-        home.SetEnvironment("PELLAGO_TEST_SETTLE_MS", "20");
-        home.SetEnvironment("PELLAGO_TEST_POLL_MS", "10");
+        home.ShortenPageWaits();
         home.SetEnvironment("PELLAGO_TEST_PAGE_DEADLINE_S", "2");
         home.SetEnvironment("PELLAGO_TEST_RELOAD_PAUSE_MS", "100");
         folder.log = soak::LogTail(home.file("Log"));
@@ -231,11 +233,12 @@ protected:
         folder.pop3->Deliver(++folder.delivered, SignalMail(name, SignalDocument(name, signal)));
     }
 
-    // The cycle's outage, if any, and at the set rate one fault of a kind
-    // drawn at random at the folder's broker: page faults after a few of its
-    // pages, order faults at its next order.
-    void PlaceFaults(Outage outage, const Account& account)
+    // The cycle's outage, if any, and the folder's next kind of fault at its
+    // broker: page faults after a few of its pages, order faults at its next
+    // order.
+    void PlaceFaults(Outage outage, Folder& folder)
     {
+        const Account& account = folder.account;
         if (outage == Outage::Smtp) {
             smtp.reset();
             ++placed["smtpDown"];
@@ -247,9 +250,7 @@ protected:
             ++placed["brokerDown"];
             return;
         }
-        if (std::uniform_real_distribution<double>(0, 1)(random) >= kFaultRate)
-            return;
-        const auto& [kind, pattern] = kFaults[std::uniform_int_distribution<std::size_t>(0, kFaults.size() - 1)(random)];
+        const auto& [kind, pattern] = kFaults[folder.nextFault++ % kFaults.size()];
         std::string fault = Replace(pattern, "%AFTER%", std::to_string(std::uniform_int_distribution<int>(0, 8)(random)));
         ASSERT_TRUE(sim.AddFault(WithFamily(Replace(fault, "%ACCOUNT%", account.user), account))) << fault;
         ++placed[kind];
@@ -415,7 +416,7 @@ TEST_F(Soak, FaultedCyclesLeaveEveryAccountAtItsTargetsWithoutDoubleOrdersOrLost
         const std::string name = SignalName(day, cycle);
         const Outage outage = OutageOf(cycle, cycles, folderCount);
         if (!firstRun) // the program's first run starts clean
-            PlaceFaults(outage, account);
+            PlaceFaults(outage, folder);
         if (outage == Outage::Pop3)
             ASSERT_TRUE(PublishAfterPop3Outage(folder, name, signal)) << folder.pop3->Log();
         else

@@ -146,6 +146,7 @@ protected:
         return counts;
     }
 
+    browsertest::ShortPageSettle settle;
     SimServer sim;
     testsupport::ScratchDir dir;
     std::string accountPath;

@@ -78,7 +78,9 @@ private slots:
         TrayIcon::SetAvailabilityCheck([] { return false; });
         for (int i = 0; i < 2; ++i) {
             window_->showMinimized();
-            QTest::qWait(20);
+            // the window's state change reaches the tray code as an event
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
             QVERIFY(window_->isMinimized());
             window_->showNormal();
         }
@@ -93,8 +95,8 @@ private slots:
         window_->hide();
         window_->DateTimePicker1->setTime(QTime(7, 0));
         window_->CheckBox13->setChecked(true);
-        QTest::qWait(300);
-        QVERIFY(home_->wakeTimer.settings.empty()); // the line waits for the window
+        // the line waits for the window
+        QVERIFY(testsupport::HoldsFor([&] { return home_->wakeTimer.settings.empty(); }, 300));
         window_->show();
         QTRY_COMPARE(home_->wakeTimer.settings.size(), std::size_t(1));
         clock.set(2024, 3, 4, 7, 1);
@@ -126,8 +128,7 @@ private slots:
         QVERIFY(!home_->wakeTimer.armed);
         const std::string detailLog = Cp932ToUtf8(testsupport::ReadFileBytes(home_->dir.file("Log/hd")));
         QVERIFY(detailLog.find("[WakeUp] 復帰タイマーを解除") != std::string::npos);
-        QTest::qWait(300);
-        QCOMPARE(home_->wakeTimer.settings.size(), std::size_t(1)); // and stays so
+        QVERIFY(testsupport::HoldsFor([&] { return home_->wakeTimer.settings.size() == 1; }, 300)); // and stays so
     }
 };
 

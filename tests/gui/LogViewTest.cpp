@@ -81,11 +81,11 @@ private slots:
         QVERIFY(!window_->Memo1->isHidden());
         QVERIFY(window_->LogMinTimer->isActive());
         QCOMPARE(window_->LogMinTimer->interval(), 3000);
-        QTest::qWait(1500);
+        QTRY_VERIFY_WITH_TIMEOUT(window_->LogMinTimer->remainingTime() < 2000, 3000);
         AddLog("another message"); // restarts the 3 s
-        QTest::qWait(2000);
+        QVERIFY(window_->LogMinTimer->remainingTime() > 2500);
         QVERIFY(!window_->Memo1->isHidden());
-        QTRY_VERIFY_WITH_TIMEOUT(window_->Memo1->isHidden(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(window_->Memo1->isHidden(), 4000);
         QVERIFY(!window_->Panel3->isHidden());
     }
 

@@ -142,8 +142,8 @@ private slots:
         QVERIFY(window_->CheckBox29->isEnabled());
         QCOMPARE(notices(), 1);
         window_->DrawHtmlTimer->start(); // as the tab's edits ask for a redraw
-        QTest::qWait(400);
-        QCOMPARE(notices(), 1);
+        QTRY_VERIFY(!window_->DrawHtmlTimer->isActive());
+        QVERIFY(testsupport::HoldsFor([&] { return notices() == 1; }, 200));
     }
 
     void inOutGridWritesWhatWasTypedAndKeepsWhatItCannotShow()

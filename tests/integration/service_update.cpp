@@ -24,7 +24,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 #include <unistd.h>
 
 using servicekit::LogDump;
@@ -93,7 +92,7 @@ TEST(ServiceProbe, PlaysTheProgramWhenStartedAsIt)
     if (std::string(role) != "stay")
         std::_Exit(0);
     while (true)
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        pause();
 }
 
 class ServiceUpdate : public ::testing::Test {
@@ -232,10 +231,11 @@ TEST_F(ServiceUpdate, ReExeRunsTheCommandAfterItsDelay)
     pid_t reexe = LaunchProcess(QuoteArg(folder.Path("Bin/ReExe.exe")) + " " + QuoteArg(program + " auto 3") + " " +
                                 QuoteArg("2"));
     ASSERT_GT(reexe, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    EXPECT_TRUE(Starts().empty());
-    EXPECT_EQ(Trim(testsupport::ReadFileBytes("/proc/" + std::to_string(reexe) + "/comm")), "TReExeForm");
+    const auto launched = std::chrono::steady_clock::now();
+    const std::string comm = "/proc/" + std::to_string(reexe) + "/comm";
+    EXPECT_TRUE(testsupport::WaitUntil([&] { return Trim(testsupport::ReadFileBytes(comm)) == "TReExeForm"; }, 2000));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return !Starts().empty(); }, 8000));
+    EXPECT_GE(std::chrono::steady_clock::now() - launched, std::chrono::seconds(2)) << "started before its delay";
     EXPECT_EQ(Starts(), std::vector<std::string>{"auto 3"});
     EXPECT_TRUE(folder.Exists("Bin/ReExe.log"));
 }
@@ -248,8 +248,7 @@ TEST_F(ServiceUpdate, WatchdogRevivesAKilledProgramButNotOneAboutToRestart)
                              QuoteArg("TReExeForm") + QuoteArg(program + " auto") + QuoteArg("1"));
     };
     pid_t watchdog = checker();
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_EQ(Starts().size(), 1u); // running: left alone
+    EXPECT_TRUE(testsupport::HoldsFor([&] { return Starts().size() == 1; }, 1500)); // running: left alone
 
     kill(first, SIGKILL);
     ASSERT_TRUE(testsupport::WaitUntil([&] { return Starts().size() == 2; }, 8000));
@@ -260,12 +259,10 @@ TEST_F(ServiceUpdate, WatchdogRevivesAKilledProgramButNotOneAboutToRestart)
     EndProgramsAt(program);
     watchdog = checker();
     LaunchProcess(QuoteArg(folder.Path("Bin/ReExe.exe")) + " " + QuoteArg(program + " auto 4") + " " + QuoteArg("3"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
-    EXPECT_EQ(Starts().size(), 2u);
+    EXPECT_TRUE(testsupport::HoldsFor([&] { return Starts().size() == 2; }, 2200));
     ASSERT_TRUE(testsupport::WaitUntil([&] { return Starts().size() == 3; }, 8000));
     EXPECT_EQ(Starts().back(), "auto 4");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    EXPECT_EQ(Starts().size(), 3u);
+    EXPECT_TRUE(testsupport::HoldsFor([&] { return Starts().size() == 3; }, 1500));
     TerminateProcess(watchdog);
 }
 

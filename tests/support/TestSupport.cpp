@@ -54,6 +54,11 @@ bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
     return true;
 }
 
+bool HoldsFor(const std::function<bool()>& holds, int windowMs)
+{
+    return !WaitUntil([&] { return !holds(); }, windowMs);
+}
+
 long long MarketOpenOffset()
 {
     constexpr long long kDaySeconds = 24 * 60 * 60;

@@ -21,6 +21,9 @@ int FreeLoopbackPort();
 
 // Processes Qt events until `done` returns true or `timeoutMs` passes.
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs);
+// Processes Qt events for `windowMs` and says whether `holds` stayed true
+// all along: what must not happen is watched for, not slept past.
+bool HoldsFor(const std::function<bool()>& holds, int windowMs);
 
 // Whole days (as seconds, 0 or negative) to move the program's clock back
 // until the FX market is open, so a run trades on any real date.
