@@ -20,15 +20,24 @@ std::string FileIdentity(const std::string& path)
     return path + "|" + std::to_string(size) + "|" + std::to_string(time.time_since_epoch().count());
 }
 
-std::string DefectText(SignalDefect defect)
+std::string DefectText(const std::string& path, SignalDefect defect)
 {
-    return defect == SignalDefect::Unreadable ? "XMLとして読み込めません"
-                                              : "ポジション情報(HoldPositionSummary)がありません";
+    switch (defect) {
+    case SignalDefect::Unreadable:
+        return "XMLとして読み込めません";
+    case SignalDefect::NoHoldPositionSummary:
+        return "ポジション情報(HoldPositionSummary)がありません";
+    default: {
+        pugi::xml_document signal;
+        LoadSignalDocument(path, signal);
+        return FirstSlotRuleBreach(HoldPositionSummaryOf(signal));
+    }
+    }
 }
 
 void Announce(const std::string& path, SignalDefect defect, bool mailReports)
 {
-    const std::string line = "■ [重要] 受信したシグナル " + ShownSignalPath(path) + " は" + DefectText(defect) +
+    const std::string line = "■ [重要] 受信したシグナル " + ShownSignalPath(path) + " は" + DefectText(path, defect) +
                              "。誤った売買を防ぐため自動売買を行わず、ポジションはそのままにします";
     const std::string next = "次に正しいシグナルを受信した時点で、自動的に自動売買を行います";
     AddLog(line);

@@ -15,9 +15,31 @@ SignalDefect InspectSignalFile(const std::string& path)
     pugi::xml_document signal;
     if (!LoadSignalDocument(path, signal) || !signal.document_element())
         return SignalDefect::Unreadable;
-    if (!signal.document_element().child("HoldPositionSummary"))
+    const pugi::xml_node summary = signal.document_element().child("HoldPositionSummary");
+    if (!summary)
         return SignalDefect::NoHoldPositionSummary;
+    if (!FirstSlotRuleBreach(summary).empty())
+        return SignalDefect::SlotRuleBroken;
     return SignalDefect::None;
+}
+
+std::string FirstSlotRuleBreach(pugi::xml_node summary)
+{
+    for (pugi::xml_node pair : SignalPairs(summary))
+        for (pugi::xml_node system : SignalSystems(pair)) {
+            long long slots = 0;
+            long long filled = 0;
+            if (!TryParseInteger(Trim(AttributeValue(system, "UseSystemCount")), slots))
+                continue;
+            const std::string where = SignalName(pair) + " の " + SignalName(system) + " で";
+            if (slots < 1)
+                return where + "枠数(UseSystemCount=" + std::to_string(slots) + ")が1未満です";
+            if (TryParseInteger(Trim(AttributeValue(system, "PositionCount")), filled) &&
+                (filled > slots || filled < -slots))
+                return where + "保有数(PositionCount=" + std::to_string(filled) + ")が枠数(UseSystemCount=" +
+                       std::to_string(slots) + ")を超えています";
+        }
+    return "";
 }
 
 pugi::xml_node HoldPositionSummaryOf(pugi::xml_document& signal)

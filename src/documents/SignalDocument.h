@@ -15,8 +15,14 @@ bool LoadSignalDocument(const std::string& path, pugi::xml_document& doc);
 // HoldPositionSummary is a failed signal of the service, not "hold nothing"
 // (that is an empty HoldPositionSummary): trading it would close every
 // position of every account.
-enum class SignalDefect { None, Unreadable, NoHoldPositionSummary };
+// A system whose filled slots exceed its slot count (or that has no slot)
+// breaks the document's own rule: sizing it would multiply the position.
+enum class SignalDefect { None, Unreadable, NoHoldPositionSummary, SlotRuleBroken };
 SignalDefect InspectSignalFile(const std::string& path);
+// The first system that breaks the slot rule, in Japanese ("USDJPY の
+// Breakout で…"); "" when none does. Values that are not integers are left
+// to the sizing, which fails on the systems an account lists.
+std::string FirstSlotRuleBreach(pugi::xml_node summary);
 
 // The root's HoldPositionSummary, looked up (created empty when missing).
 pugi::xml_node HoldPositionSummaryOf(pugi::xml_document& signal);

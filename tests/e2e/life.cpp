@@ -176,7 +176,10 @@ TEST_F(Life, OneProgramFolderThroughTheEventsOfARealPc)
         {"3. a signal without positions is refused", "2027-12-14",
          [&] { Publish("1214.xml", Signal("1214.xml", 0, 0, false)); }, 1, false, {{"EURJPY", 3}},
          {"HoldPositionSummary", "次に正しいシグナルを受信した時点で"}},
-        {"3. the next good signal is traded", "2027-12-15", [&] { Publish("1215.xml", Signal("1215.xml", -2, 0)); }, 0, true,
+        {"3. a signal with more positions than its slots is refused", "2027-12-15",
+         [&] { Publish("1215.xml", Signal("1215.xml", 40, 0)); }, 1, false, {{"EURJPY", 3}},
+         {"PositionCount=40", "次に正しいシグナルを受信した時点で"}},
+        {"3. the next good signal is traded", "2027-12-16", [&] { Publish("1216.xml", Signal("1216.xml", -2, 0)); }, 0, true,
          {{"USDJPY", -3}}, {kDone}},
         {"4. New Year: last year's newest signal is found", "2028-01-03",
          [&] {

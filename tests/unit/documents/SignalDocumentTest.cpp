@@ -64,13 +64,24 @@ TEST(SignalDocument, MissingSummaryGivesNoPairs)
 }
 
 // A failed signal of the service (no HoldPositionSummary) must never read as
-// "hold nothing"; an explicitly empty summary still does.
+// "hold nothing"; an explicitly empty summary still does. A system that
+// claims more filled slots than it has is refused too.
 TEST(SignalDocument, InspectionTellsABrokenSignalFromAnEmptyOne)
 {
     testsupport::ScratchDir dir;
     const std::pair<const char*, SignalDefect> cases[] = {
         {"<Signal><HoldPositionSummary/></Signal>", SignalDefect::None},
-        {kSignal, SignalDefect::None},
+        {"<Signal><HoldPositionSummary><USDJPY><A UseSystemCount=\"2\" PositionCount=\"-2\"/>"
+         "<B UseSystemCount=\"x\" PositionCount=\"9\"/></USDJPY></HoldPositionSummary></Signal>",
+         SignalDefect::None},
+        // Forty filled of two slots would be traded at twenty times the leverage.
+        {"<Signal><HoldPositionSummary><USDJPY><A UseSystemCount=\"2\" PositionCount=\"40\"/></USDJPY>"
+         "</HoldPositionSummary></Signal>",
+         SignalDefect::SlotRuleBroken},
+        {"<Signal><HoldPositionSummary><USDJPY><A UseSystemCount=\"2\" PositionCount=\"-3\"/></USDJPY>"
+         "</HoldPositionSummary></Signal>",
+         SignalDefect::SlotRuleBroken},
+        {kSignal, SignalDefect::SlotRuleBroken}, // Gamma has no slot
         {"<Signal><FileName>0105.xml</FileName><HoldPosition/></Signal>", SignalDefect::NoHoldPositionSummary},
         {"<Signal><HoldPositionSummary>", SignalDefect::Unreadable},
         {"", SignalDefect::Unreadable},
