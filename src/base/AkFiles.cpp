@@ -141,6 +141,19 @@ bool AppendLine(const std::string& line, const std::string& path)
     }
 }
 
+bool AppendDurably(const std::string& path, const std::string& bytes)
+{
+    const bool created = !ExistsAsFile(path);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool written = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (created)
+        SyncFolderOf(path);
+    return written && closed;
+}
+
 bool ReadFileBytes(const std::string& path, std::string& bytes)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

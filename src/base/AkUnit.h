@@ -38,6 +38,9 @@ void EnsureDir(const std::string& path);
 void EnsureFile(const std::string& path);
 void CreateEmptyTextFile(const std::string& path);
 bool AppendLine(const std::string& line, const std::string& path);
+// Appends bytes to path (created when missing) and syncs them to the disk
+// before it returns: a record that must survive a crash right after.
+bool AppendDurably(const std::string& path, const std::string& bytes);
 bool LoadTextFile(const std::string& path, std::string& text);
 bool SaveTextFile(const std::string& path, const std::string& text);
 // Writes bytes to path through a temporary file in the same folder, flushed

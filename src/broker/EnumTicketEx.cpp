@@ -154,7 +154,7 @@ bool TTradeApiBase::CheckTickets(pugi::xml_node holding, pugi::xml_node signalPa
 bool TTradeApiBase::CloseOutOfScope(const TTicket& ticket) {
     Log("[EnumTicketEx] 対象外の通貨 " + ticket.Pair + " のポジション(Ticket=" + ticket.Ticket +
         ")を確認。手仕舞います");
-    if (ClosePosition(ticket, -1)) {
+    if (SendClose(ticket, -1)) {
         Log("手仕舞いに成功しました");
         return true;
     }

@@ -54,7 +54,7 @@ bool TTradeApiBase::FixPositionByCloseThenOpen(const std::string& pair, bool buy
                     const long long c = u < 0 ? -remaining : remaining;
                     Log("[FixPosition] " + t.Ticket + ", " + t.Pair + ", " + t.OpenRate + ", " +
                         BuySell(t.IsBuy) + ", " + t.Units + " Lotのうち " + Num(c) + " Lot部分決済します");
-                    if (!ClosePosition(t, static_cast<int>(std::llabs(c)))) {
+                    if (!SendClose(t, static_cast<int>(std::llabs(c)))) {
                         Log("[FixPosition] Erorr! Ticket=" + t.Ticket + " " + BuySell(c > 0) + Num(c) +
                             " Lotの決済の成否が不明です。残り " + Num(remaining) +
                             " Lotの処理が残っていますが、重複を避けるため今回は処理を抜けます");
@@ -67,7 +67,7 @@ bool TTradeApiBase::FixPositionByCloseThenOpen(const std::string& pair, bool buy
                 } else {
                     Log("[FixPosition] " + t.Ticket + ", " + t.Pair + ", " + t.OpenRate + ", " +
                         BuySell(t.IsBuy) + ", " + t.Units + " Lot を決済します");
-                    if (!ClosePosition(t, -1)) {
+                    if (!SendClose(t, -1)) {
                         Log("[FixPosition] Erorr! Ticket=" + t.Ticket + " " + BuySell(u > 0) + Num(u) +
                             " Unitsの決済の成否が不明です。残り " + Num(remaining) +
                             " Unitsの処理が残っていますが、重複を避けるため今回は処理を抜けます");
@@ -95,7 +95,7 @@ bool TTradeApiBase::FixPositionByCloseThenOpen(const std::string& pair, bool buy
         while (remaining > 0) {
             const long long n = std::min<long long>(maxLotsPerOrder, remaining);
             Log("[FixPosition] " + Num(n) + " Lotを " + BuySell(buy) + "Open");
-            if (!OpenPosition(pair, buy, static_cast<int>(n), holding, moved, "ByFixPosition", 0)) {
+            if (!SendOpen(pair, buy, static_cast<int>(n), holding, moved, "ByFixPosition")) {
                 Log("[FixPosition] Error! " + pair + " " + Num(n) + " Lotの" + BuySell(buy) +
                     "Openの成否が不明です。重複を避けるため、次回実行時に再確認します");
                 break;

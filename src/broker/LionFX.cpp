@@ -286,6 +286,7 @@ bool TLionFXAPI::PlaceOrder(const std::string& pair, bool buy, const std::string
         // The site ended the session under the order: whether it went
         // through is unknown until the positions are read again.
         Log("再ログインを要求されました。再ログインします");
+        OrderOutcomeUnknown = true;
         LogOnAndCheck();
         return false;
     }

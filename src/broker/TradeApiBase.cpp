@@ -26,6 +26,7 @@ TTradeApiBase::TTradeApiBase(const TSessionSettings& settings)
       Host(settings.Host),
       Proxy(settings.Proxy),
       CancelFlag(settings.CancelFlag),
+      Orders(settings.Orders),
       MinLotText(settings.MinLotSize),
       MaxLotText(settings.MaxLotSize),
       UnitSizeText(settings.AccountBaseUnitSize),
@@ -90,7 +91,37 @@ bool TTradeApiBase::LogOnAndCheck() {
     return Active;
 }
 
+bool TTradeApiBase::SendOpen(const std::string& pair, bool buy, int lots, pugi::xml_node holding,
+                             pugi::xml_node moved, const std::string& tag) {
+    const TOrderRequest request{pair, buy ? TOrderKind::NewBuy : TOrderKind::NewSell, lots, ""};
+    return SendRecorded(request, [&] { return OpenPosition(pair, buy, lots, holding, moved, tag, 0); });
+}
+
+bool TTradeApiBase::SendClose(const TTicket& ticket, int lots) {
+    // The record names the lots a whole close takes where the ticket says.
+    long long units = 0;
+    const int recorded = lots >= 0 ? lots : TryParseInteger(ticket.Units, units) ? static_cast<int>(std::llabs(units)) : -1;
+    const TOrderRequest request{ticket.Pair, ticket.IsBuy ? TOrderKind::CloseBuy : TOrderKind::CloseSell, recorded,
+                                ticket.Ticket};
+    return SendRecorded(request, [&] { return ClosePosition(ticket, lots); });
+}
+
+bool TTradeApiBase::SendRecorded(const TOrderRequest& request, const std::function<bool()>& send) {
+    if (Orders && !Orders->BeforeOrder(request)) {
+        Log("Error! 注文記録(Executions.csv)に書き込めないため、" + request.Pair + " の注文を送りません");
+        return false;
+    }
+    OrderOutcomeUnknown = false;
+    const bool sent = send();
+    if (Orders)
+        Orders->AfterOrder(request, sent                  ? TOrderOutcome::Confirmed
+                                    : OrderOutcomeUnknown ? TOrderOutcome::Unconfirmed
+                                                          : TOrderOutcome::Failed);
+    return sent;
+}
+
 bool TTradeApiBase::Unconfirmed() {
+    OrderOutcomeUnknown = true;
     if (!AnswerLost) return false;
     Log("送信の応答が失われたため、再ログインして続けます");
     if (LogOnAndCheck() || CancelRequested()) return false;

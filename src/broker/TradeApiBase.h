@@ -5,6 +5,7 @@
 // adjustment and the trade run use only the operations declared here.
 
 #include "broker/Browser.h"
+#include "broker/OrderRecorder.h"
 #include "broker/SessionProxy.h"
 #include "documents/TradingTypes.h"
 
@@ -43,6 +44,9 @@ struct TSessionSettings {
     // The program's window for the browser; none gives the browser a window
     // of its own titled with the account name.
     BrowserHost* Host = nullptr;
+    // Where every order and close is recorded before it is sent; none sends
+    // unrecorded (sessions of tests and log-on tests).
+    TOrderRecorder* Orders = nullptr;
 };
 
 class TTradeApiBase;
@@ -91,6 +95,13 @@ public:
                               const TUnitSizeArray& signalLots);
     virtual bool EnumUnits(TUnitSizeArray& units);
 
+    // --- Orders as the adjustment sends them --------------------------------
+    // OpenPosition and ClosePosition, recorded before they are sent and with
+    // their outcome after; false as well when the order could not be recorded.
+    bool SendOpen(const std::string& pair, bool buy, int lots, pugi::xml_node holding, pugi::xml_node moved,
+                  const std::string& tag);
+    bool SendClose(const TTicket& ticket, int lots);
+
     // --- Shared operations ----------------------------------------------
     bool LogOnAndCheck();
     // After a lost answer (AnswerLost) the browser is left on a page with no
@@ -126,6 +137,9 @@ public:
     // The last wait ended on an error page that answers a submitted form:
     // the form may have done its work, and it was not sent again.
     bool AnswerLost = false;
+    // The order under way lost its answer (the page, or the session under
+    // it): it may have been executed. Set by Unconfirmed.
+    bool OrderOutcomeUnknown = false;
     int RetryCount = 0;
     int RetryLimit = 5;
     // Seconds a page gets in WaitIE; only tests shorten it.
@@ -201,7 +215,10 @@ private:
                       const TUnitSizeArray& signalLots, TTicketArray& tickets);
     bool CloseOutOfScope(const TTicket& ticket);
 
+    bool SendRecorded(const TOrderRequest& request, const std::function<bool()>& send);
+
     const bool* CancelFlag = nullptr;
+    TOrderRecorder* Orders = nullptr;
     std::string MinLotText;
     std::string MaxLotText;
     std::string UnitSizeText;

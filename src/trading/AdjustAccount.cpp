@@ -127,7 +127,7 @@ void TTradeAPI::OpenInChunks(TTradeApiBase& api, pugi::xml_node account, const s
         }
         const int chunk = std::min(maxLots, amount);
         AddTradeLog(tag + pair + " " + Num(chunk) + " Lotを " + side + "Open");
-        if (!api.OpenPosition(pair, buy, chunk, holding, moved, "MergePosition", 0)) {
+        if (!api.SendOpen(pair, buy, chunk, holding, moved, "MergePosition")) {
             AddTradeLog(tag + pair + " " + Num(chunk) + " Lotの " + side +
                         "Openの成否が不明。念のためこの通貨の処理を抜けます（後に実行するEnumTicketExをパスすれば問題ありません)");
             return;

@@ -26,6 +26,12 @@ private:
     const std::function<void(bool)>& Show;
 };
 
+// "2027/1215.xml": the year folder and the name, which tell signals apart.
+std::string JournalSignalName(const std::string& signalPath) {
+    const std::filesystem::path path(signalPath);
+    return (path.parent_path().filename() / path.filename()).generic_string();
+}
+
 void Log(const TRunUpdateAccountSetup& setup, const std::string& text) {
     if (setup.ActivityLog) setup.ActivityLog(text);
 }
@@ -98,6 +104,8 @@ bool RunUpdateAccount(const std::string& signalPath, const std::string& accountP
     CancelButtonShown cancelButton(setup.ShowCancelButton);
     const std::string snapshotPath = DailySnapshotPath(Now());
     TTradeAPI api(cancel, setup.RealMode, setup.ActivityLog, setup.DetailLog);
+    TOrderJournal journal(ExecutionsPath());
+    api.KeepJournal(journal, JournalSignalName(signalPath));
 
     pugi::xml_document signal;
     if (!LoadSignalDocument(signalPath, signal)) return DiscardBadSignal(signalPath, setup);

@@ -9,6 +9,7 @@
 #include "documents/SignalDocument.h"
 #include "trading/Sizing.h"
 
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 
@@ -34,6 +35,11 @@ TTradeAPI::TTradeAPI(const bool& cancelFlag, bool realMode, SessionLog activityL
       RealMode(realMode),
       ActivityLog(std::move(activityLog)),
       DetailLog(std::move(detailLog)) {}
+
+void TTradeAPI::KeepJournal(TOrderJournal& journal, std::string signal) {
+    Journal = &journal;
+    JournalSignal = std::move(signal);
+}
 
 void TTradeAPI::AddTradeLog(const std::string& text) {
     Lines.push_back(text);
@@ -177,8 +183,19 @@ TTradeAPI::AttemptResult TTradeAPI::Attempt(int k, const TSessionSettings& setti
         return AttemptResult::Cancelled;
     }
     AddTradeLog(tag + name + "を立ち上げます(" + Num(k) + "回目)");
+    std::unique_ptr<TJournalRecorder> recorder;
+    TSessionSettings recorded = settings;
+    if (Journal && mode == TUpdateMode::Trade) {
+        TJournalEntry origin;
+        origin.Signal = JournalSignal;
+        origin.Account = name;
+        origin.UniqueNumber = ChildValue(account, "UniqueNumber");
+        origin.Attempt = k;
+        recorder = std::make_unique<TJournalRecorder>(*Journal, origin);
+        recorded.Orders = recorder.get();
+    }
     TSessionPtr<> session =
-        environment.Adapters ? environment.Adapters->Create(name, settings) : nullptr;
+        environment.Adapters ? environment.Adapters->Create(name, recorded) : nullptr;
     if (!session) {
         // A log-on test that never reached a broker must not pass.
         if (mode == TUpdateMode::LogOnTest) ++ErrorCount;

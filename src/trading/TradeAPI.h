@@ -6,6 +6,7 @@
 
 #include "broker/AdapterFactory.h"
 #include "broker/TradeApiBase.h"
+#include "trading/OrderJournal.h"
 
 #include <pugixml.hpp>
 
@@ -48,6 +49,10 @@ public:
     bool SaveAccountDocument(const pugi::xml_document& accounts, const std::string& accountPath,
                              const std::string& accountName);
 
+    // Every order of a trade run goes to `journal` first, under `signal`
+    // (the signal file as "yyyy/MMdd.xml"). Without it nothing is recorded.
+    void KeepJournal(TOrderJournal& journal, std::string signal);
+
     // Appends to the run's log and passes on to the activity log.
     void AddTradeLog(const std::string& text);
     // The detail log only.
@@ -85,6 +90,8 @@ private:
     SessionLog DetailLog;
     std::vector<std::string> Lines;
     int ErrorCount = 0;
+    TOrderJournal* Journal = nullptr;
+    std::string JournalSignal;
 };
 
 // Lines of the run's log (an entry holding line breaks counts as several)

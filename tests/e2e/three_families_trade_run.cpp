@@ -4,7 +4,8 @@
 // opens, whole and partial closes and closes of pairs the signal does not
 // name; the OCBC password has expired. One run must leave every book at the
 // sizing's targets with HoldPosition recording them and the rotated password
-// saved; a second run must place no order.
+// saved, and the program's order journal listing every execution; a second
+// run must place no order.
 #include "base/AkUnit.h"
 #include "broker/ProgramAdapters.h"
 #include "documents/AccountDocument.h"
@@ -13,6 +14,7 @@
 #include "integration/BrowserTestKit.h"
 #include "support/SimServer.h"
 #include "support/TestSupport.h"
+#include "trading/OrderJournal.h"
 #include "trading/RunUpdateAccount.h"
 #include "unit/engine/EngineFixtures.h"
 
@@ -140,6 +142,28 @@ protected:
 
     static double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+    // Lots per pair and side of the trade, as the simulator's TradedLots
+    // counts them, from the program's journal lines of an account.
+    std::map<std::string, int> JournalTrades(const std::string& account) const {
+        std::map<std::string, int> trades;
+        for (const TJournalEntry& entry : TOrderJournal(ExecutionsPath()).Orders()) {
+            if (entry.Account != account) continue;
+            EXPECT_EQ(entry.Outcome, TOrderOutcome::Confirmed) << entry.Order.Pair;
+            EXPECT_EQ(entry.Signal.substr(entry.Signal.find('/')), "/0105.xml");
+            const bool buy = entry.Order.Kind == TOrderKind::NewBuy || entry.Order.Kind == TOrderKind::CloseSell;
+            trades[entry.Order.Pair + (buy ? " buy" : " sell")] += entry.Order.Lots;
+        }
+        return trades;
+    }
+
+    // What the simulator traded for a family since `before` (its TradedLots then).
+    std::map<std::string, int> TradedSince(const std::string& family, std::map<std::string, int> before) const {
+        std::map<std::string, int> traded;
+        for (const auto& [trade, lots] : sim.TradedLots(family, "e2e"))
+            if (lots != before[trade]) traded[trade] = lots - before[trade];
+        return traded;
+    }
+
     std::map<std::string, int> Executions() {
         std::map<std::string, int> counts;
         for (const Family& family : kFamilies) counts[family.sim] = sim.ExecutionCount(family.sim, "e2e");
@@ -161,6 +185,8 @@ protected:
 
 TEST_F(ThreeFamiliesTradeRun, OneRunReachesTheTargetsAtEveryFamilyAndASecondPlacesNoOrder) {
     const std::map<std::string, int> before = Executions();
+    std::map<std::string, std::map<std::string, int>> tradedBefore;
+    for (const Family& family : kFamilies) tradedBefore[family.sim] = sim.TradedLots(family.sim, "e2e");
     EXPECT_TRUE(Run("first"));
 
     pugi::xml_document saved;
@@ -174,6 +200,8 @@ TEST_F(ThreeFamiliesTradeRun, OneRunReachesTheTargetsAtEveryFamilyAndASecondPlac
                             "のLot数は、シグナル指示とサーバー上とが【完全に一致】しています"));
         EXPECT_EQ(after.at(family.sim) - before.at(family.sim), family.executions);
         EXPECT_EQ(sim.Counter(std::string("resubmits/") + family.sim), 0) << "a form was sent twice";
+        EXPECT_EQ(JournalTrades(family.name), TradedSince(family.sim, tradedBefore[family.sim]))
+            << "every execution, and no more, is in the journal";
 
         pugi::xml_node summary = ChildPath(AccountAt(saved, static_cast<int>(i)), {"Status", "HoldPosition", "Summary"});
         std::map<std::string, int> recorded;

@@ -69,7 +69,9 @@ bool InMemoryBroker::ReportsOutcome(bool& execute) {
     if (Book->OnOrder) Book->OnOrder(order);
     auto unknown = Book->UnknownOutcome.find(order);
     execute = unknown == Book->UnknownOutcome.end() || unknown->second;
-    return unknown == Book->UnknownOutcome.end();
+    if (unknown == Book->UnknownOutcome.end()) return true;
+    // As a site's lost answer: the session cannot tell what the order did.
+    return Unconfirmed();
 }
 
 bool InMemoryBroker::OpenPosition(const std::string& pair, bool buy, int lots, pugi::xml_node,

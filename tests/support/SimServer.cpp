@@ -136,6 +136,16 @@ SimFigures SimServer::Figures(const std::string& family, const std::string& id) 
     return {figures["deposit"].toDouble(), figures["valuation"].toDouble()};
 }
 
+std::map<std::string, int> SimServer::TradedLots(const std::string& family, const std::string& id) const
+{
+    std::map<std::string, int> traded;
+    for (const QJsonValue& item : JsonOf(Get(AccountPath(family, id) + "/executions")).array()) {
+        const QJsonObject o = item.toObject();
+        traded[o["pair"].toString().toStdString() + " " + o["side"].toString().toStdString()] += o["lots"].toInt();
+    }
+    return traded;
+}
+
 int SimServer::ExecutionCount(const std::string& family, const std::string& id) const
 {
     return JsonOf(Get(AccountPath(family, id))).object()["executionCount"].toInt();

@@ -63,6 +63,9 @@ public:
     std::map<std::string, int> NetLots(const std::string& family, const std::string& id) const;
     SimFigures Figures(const std::string& family, const std::string& id) const;
     int ExecutionCount(const std::string& family, const std::string& id) const;
+    // Lots traded per pair and side of the trade ("USDJPY buy"; closing a
+    // buy position is a sell), over the account's executions.
+    std::map<std::string, int> TradedLots(const std::string& family, const std::string& id) const;
     // A counter of /_control/stats ("orders/lionfx", "pages/lionfx", ...).
     long long Counter(const std::string& name) const;
     // fault: the JSON of POST /_control/faults.

@@ -4,6 +4,7 @@
 
 #include "base/AkUnit.h"
 #include "reporting/BalanceHistory.h"
+#include "trading/OrderJournal.h"
 #include "trading/RunUpdateAccount.h"
 #include "documents/AccountDocument.h"
 #include "documents/DocumentNodes.h"
@@ -134,6 +135,35 @@ TEST_F(TradeRunOnDisk, EveryAccountEndsAtItsTargetsAndASecondRunPlacesNoOrder) {
     EXPECT_TRUE(RunOnce());
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ(brokers.Book(expected[i].name)->Orders.size(), orders[i]) << expected[i].name;
+}
+
+// The journal holds every order before the broker sees it, and its outcome
+// after: a lost answer stays "unknown", never "done".
+TEST_F(TradeRunOnDisk, EveryOrderIsJournalledBeforeItIsSentAndItsOutcomeAfter) {
+    WriteAccounts({Spec("LionFX", "40002", true, {{"USDJPY/SysA", "6"}, {"EURUSD/SysC", "2"}}, "2")});
+    auto book = brokers.Add("LionFX");
+    book->Hold("USDJPY", -1);
+    book->Hold("EURJPY", 2);
+    book->UnknownOutcome[2] = true; // executed, answer lost
+    TOrderJournal journal(ExecutionsPath());
+    book->OnOrder = [&](int order) {
+        const std::vector<TJournalEntry> orders = journal.Orders();
+        ASSERT_EQ(orders.size(), static_cast<std::size_t>(order));
+        EXPECT_EQ(orders.back().Outcome, TOrderOutcome::Sent);
+    };
+
+    EXPECT_TRUE(RunOnce());
+    const std::string signal = std::filesystem::path(dir.path()).parent_path().filename().string() + "/0105.xml";
+    std::vector<std::string> journalled;
+    for (const TJournalEntry& e : journal.Orders()) {
+        EXPECT_EQ(e.Account + " " + e.UniqueNumber + " " + e.Signal, "LionFX 40002 " + signal);
+        journalled.push_back(OrderKindText(e.Order.Kind) + " " + e.Order.Pair + " " + std::to_string(e.Order.Lots) +
+                             " " + OrderOutcomeText(e.Outcome));
+    }
+    // USDJPY from -1 to 3 in orders of 2, EURUSD to 2, the EURJPY buy closed.
+    EXPECT_EQ(journalled, (std::vector<std::string>{"新規買 USDJPY 2 成功", "新規買 USDJPY 2 成否不明",
+                                                    "新規買 EURUSD 2 成功", "決済(買建玉) EURJPY 2 成功"}));
+    EXPECT_EQ(book->NetLots("USDJPY"), 3);
 }
 
 TEST_F(TradeRunOnDisk, UnreadableSignalIsDeletedAndTheRunFails) {
