@@ -126,6 +126,16 @@ bool Broker::CheckPassword(const std::string& family, const std::string& id, con
     return it != accounts_.end() && it->second.password == password;
 }
 
+void Broker::Transfer(const std::string& family, const std::string& id, double amount)
+{
+    std::lock_guard lock(mutex_);
+    Account& account = Find(family, id);
+    if (!std::isfinite(amount) || account.deposit + amount < 0)
+        throw BrokerError(BrokerError::Kind::Invalid, "a transfer must leave the deposit at zero or more");
+    account.deposit += amount;
+    Changed();
+}
+
 void Broker::ExpirePassword(const std::string& family, const std::string& id)
 {
     std::lock_guard lock(mutex_);

@@ -48,6 +48,9 @@ public:
     Account GetAccount(const std::string& family, const std::string& id) const;
     std::vector<Account> Accounts() const;
     bool CheckPassword(const std::string& family, const std::string& id, const std::string& password) const;
+    // Money paid in (positive) or taken out (negative); the deposit never
+    // goes below zero. Raises Invalid when it would.
+    void Transfer(const std::string& family, const std::string& id, double amount);
     // From now on a log-on must first change the password.
     void ExpirePassword(const std::string& family, const std::string& id);
     // Installs a new password and ends its expiry. Raises Invalid for an empty

@@ -115,6 +115,10 @@ void RegisterAccountRoutes(httplib::Server& server, SimContext& context)
         json["expired"] = context.sessions.ExpireAccount(Family(req), Id(req));
         SendJson(res, json);
     }));
+    server.Post(account + "/transfer", Guarded([&context](const auto& req, auto& res) {
+        context.broker.Transfer(Family(req), Id(req), NumberField(JsonBody(req), "amount", 0));
+        SendJson(res, AccountView(context, context.broker.GetAccount(Family(req), Id(req))));
+    }));
     server.Post(account + "/expire-password", Guarded([&context](const auto& req, auto& res) {
         context.broker.ExpirePassword(Family(req), Id(req));
         SendJson(res, AccountView(context, context.broker.GetAccount(Family(req), Id(req))));

@@ -20,7 +20,9 @@ bool IsKind(const std::vector<std::string>& kinds, const std::string& kind)
     return std::find(kinds.begin(), kinds.end(), kind) != kinds.end();
 }
 
-bool IsPageKind(const std::string& kind) { return IsKind(PageKindsBefore(), kind) || kind == "confirm"; }
+bool IsPageKindAfter(const std::string& kind) { return kind == "confirm" || kind == "drift"; }
+
+bool IsPageKind(const std::string& kind) { return IsKind(PageKindsBefore(), kind) || IsPageKindAfter(kind); }
 
 bool IsOrderKind(const std::string& kind) { return kind == "expireSession" || kind == "lostAnswer"; }
 
@@ -61,10 +63,13 @@ Fault FaultFromJson(const Json& json)
     fault.message = StringField(json, "message", "よろしいですか？");
     fault.execute = BoolField(json, "execute", false);
     fault.answer = StringField(json, "answer", "empty");
+    fault.from = StringField(json, "from");
+    fault.to = StringField(json, "to");
     Require(IsPageKind(fault.kind) || IsOrderKind(fault.kind), "unknown fault kind: " + fault.kind);
     Require(IsKind({"empty", "drop", "error"}, fault.answer), "answer must be empty, drop or error");
     Require(fault.count >= 1 && fault.count <= 1000, "count must be 1 to 1000");
     Require(fault.after >= 0, "after must not be negative");
+    Require(fault.kind != "drift" || !fault.from.empty(), "a drift needs the text it replaces (from)");
     // A page held longer than a minute would only tie up a server thread.
     Require(fault.delayMs >= 0 && fault.delayMs <= 60000, "delayMs must be 0 to 60000");
     Require(fault.status == 0 || (fault.status >= 200 && fault.status <= 599), "status must be 200 to 599");
@@ -87,6 +92,8 @@ Json FaultToJson(const Fault& fault)
     json["message"] = fault.message;
     json["execute"] = fault.execute;
     json["answer"] = fault.answer;
+    json["from"] = fault.from;
+    json["to"] = fault.to;
     return json;
 }
 
@@ -132,7 +139,7 @@ std::optional<Fault> FaultBoard::Take(const std::function<bool(const Fault&)>& m
 std::optional<Fault> FaultBoard::TakePageFault(Stage stage, const std::string& path, const std::string& method)
 {
     return Take([&](const Fault& fault) {
-        bool stageMatches = stage == Stage::AfterPage ? fault.kind == "confirm" : IsKind(PageKindsBefore(), fault.kind);
+        bool stageMatches = stage == Stage::AfterPage ? IsPageKindAfter(fault.kind) : IsKind(PageKindsBefore(), fault.kind);
         return stageMatches && PathMatches(fault, path) && (fault.method.empty() || fault.method == method);
     });
 }

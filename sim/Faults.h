@@ -17,7 +17,9 @@ namespace sim {
 struct Fault {
     // Page faults: "error" (the server-error page), "notfound", "empty"
     // (a page with nothing in it), "slow" (the real page, late), "confirm"
-    // (the real page raising a JavaScript confirm). Order faults, met by the
+    // (the real page raising a JavaScript confirm), "drift" (the real page
+    // with every `from` written as `to`: a site that changed its markup or
+    // its labels). Order faults, met by the
     // confirmations that execute (orders and closes): "expireSession" (the
     // session ends when the next order arrives) and "lostAnswer" (the order
     // is executed but its answer is lost, as `answer` says).
@@ -35,6 +37,10 @@ struct Fault {
     // lostAnswer: "empty" (an empty page), "drop" (the connection closes
     // before the page arrives) or "error" (the server-error page).
     std::string answer = "empty";
+    // drift: the text replaced, and its replacement (UTF-8; written in the
+    // page's own charset).
+    std::string from;
+    std::string to;
 };
 
 // Raises BrokerError (Invalid) for unknown kinds and impossible numbers.
@@ -45,7 +51,7 @@ class FaultBoard {
 public:
     enum class Stage {
         BeforePage, // error, notfound, empty, slow: decided before the page is made
-        AfterPage   // confirm: added to the page that was made
+        AfterPage   // confirm, drift: applied to the page that was made
     };
 
     void Add(const Fault& fault);

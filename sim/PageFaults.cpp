@@ -1,6 +1,8 @@
 #include "PageFaults.h"
 
 #include "HandheldPage.h"
+#include "base/AkUnit.h"
+#include "base/TextCodec.h"
 
 #include <chrono>
 #include <cstdio>
@@ -85,6 +87,12 @@ void AfterPage(SimContext& context, const httplib::Request& req, httplib::Respon
     auto fault = context.faults.TakePageFault(FaultBoard::Stage::AfterPage, req.path, req.method);
     if (!fault)
         return;
+    if (fault->kind == "drift") {
+        const bool shiftJis = res.get_header_value("Content-Type").find("Shift_JIS") != std::string::npos;
+        res.body = ReplaceAll(res.body, shiftJis ? Utf8ToCp932(fault->from) : fault->from,
+                              shiftJis ? Utf8ToCp932(fault->to) : fault->to);
+        return;
+    }
     std::string script = ConfirmScript(fault->message);
     size_t end = res.body.rfind("</body>");
     res.body.insert(end == std::string::npos ? res.body.size() : end, script);
