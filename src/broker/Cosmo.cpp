@@ -108,19 +108,19 @@ bool TCosmo::LogOff() {
 
 // --- Positions -------------------------------------------------------------------
 
-bool TCosmo::OpenPositionTable() {
+bool TCosmo::OpenPositionTable(long long& listed) {
     if (!NavigateToPage("ListContract.do")) return false;
-    std::string count = "1000";
+    std::string count;
     for (ElementHandle cell : WebBrowser->ElementsByTag("td")) {
         const std::string text = WebBrowser->InnerText(cell);
         if (text.find("全") == std::string::npos || text.find("件") == std::string::npos) continue;
         count = Trim(TextBefore(ReplaceAll(text, "全", ""), "件"));
         break;
     }
+    // Without its own count the list cannot be told from a list that lost its rows.
+    if (!TryParseInteger(count, listed)) return FailRead("建玉一覧に件数(全N件)の表示が見つかりません");
     Log("建玉全 " + count + " 件");
-    long long positions = 0;
-    if (!TryParseInteger(count, positions)) throw BrowserError("the position count is not a number: " + count);
-    if (positions > kLongestUnpagedList) {
+    if (listed > kLongestUnpagedList) {
         NavigateBegin();
         Log("List拡張...");
         const std::vector<ElementHandle> sizes =
@@ -164,12 +164,19 @@ bool TCosmo::EnumTicket(TTicketArray& tickets) {
     DetailLog("■■ EnumTicket In");
     tickets.clear();
     try {
-        if (!OpenPositionTable()) return false;
+        long long listed = 0;
+        if (!OpenPositionTable(listed)) return false;
         for (ElementHandle row : PositionRows()) {
             tickets.push_back(TicketOfRow(row));
             TTicket shown = tickets.back();
             shown.Units = Unsigned(shown.Units);
             Log("[EnumTicket] " + TicketLine(shown));
+        }
+        if (static_cast<long long>(tickets.size()) != listed) {
+            const std::string read = std::to_string(tickets.size());
+            tickets.clear();
+            return FailRead("建玉一覧の件数(全" + std::to_string(listed) + "件)と読み取れた建玉(" + read +
+                            "件)が一致しません");
         }
         DetailLog("■■ EnumTicket Out");
         return NavigateToPage("Home.do");
@@ -193,7 +200,8 @@ bool TCosmo::ClosePosition(const TTicket& ticket, int lots) {
     DetailLog("■■ ClosePosition In");
     Log("[ClosePosi] " + TicketLine(ticket));
     try {
-        if (!OpenPositionTable()) return false;
+        long long listed = 0;
+        if (!OpenPositionTable(listed)) return false;
         const ElementHandle row = RowOf(ticket);
         if (row < 0) {
             // Submitting the list without an amount would be an empty close order.

@@ -27,8 +27,10 @@ public:
 private:
     bool SubmitLogOnForm(const std::string& user, const std::string& password);
     void ReadMarginTables();
-    // ListContract.do, switched to its largest page size when the list is long.
-    bool OpenPositionTable();
+    // ListContract.do, switched to its largest page size when the list is
+    // long; `listed` is the count the page states (全N件). False, with a read
+    // failure when the page states none.
+    bool OpenPositionTable(long long& listed);
     // The rows of the position table, in page order; none without a table.
     std::vector<ElementHandle> PositionRows();
     TTicket TicketOfRow(ElementHandle row);

@@ -4,6 +4,7 @@
 #include "broker/AdapterText.h"
 
 #include <array>
+#include <set>
 
 namespace {
 
@@ -195,37 +196,71 @@ bool TLionFXAPI::EnumUnits(TUnitSizeArray& units) {
         if (!ClickLinkByAccessKey(5) || !ClickLinkByAccessKey(2)) return false;
         const std::vector<std::string> pairs = CollectPairLinks();
         UpdateAllPairsFlag();
+        std::set<std::string> summarized; // pair links whose summary shows lots
         for (const std::string& pair : pairs) {
             if (CancelRequested()) return false;
             if (!Visits(pair)) continue;
             if (!ClickLinkByText(pair, false)) return false;
-            const int sum = SumOfSummaryPage();
+            int sum = 0;
+            bool holds = false;
+            if (!SumOfSummaryPage(pair, sum, holds)) return false;
             const std::string code = WithoutSlash(pair);
             Log("[EnumUnits] " + code + " = " + std::to_string(sum) + " Lot");
             if (sum != 0) {
                 units.push_back(TUnitSize{sum, code});
                 HeldPairs.Add(pair);
             }
+            if (holds) summarized.insert(pair);
             if (!ClickLinkByAccessKey(2)) return false;
         }
-        const bool result = ClickLinkByAccessKey(0);
+        if (!ClickLinkByAccessKey(0) || !ListShowsPairs(summarized)) return false;
         DetailLog("■■ EnumUnits Out");
-        return result;
+        return true;
     } catch (...) {
         return false;
     }
 }
 
-int TLionFXAPI::SumOfSummaryPage() {
+bool TLionFXAPI::ListShowsPairs(const std::set<std::string>& summarized) {
+    if (!ClickLinkByAccessKey(3) || !ClickLinkByAccessKey(2)) return false;
+    const std::vector<std::string> links = CollectPairLinks();
+    const std::set<std::string> listed(links.begin(), links.end());
+    if (!ClickLinkByAccessKey(0)) return false;
+    if (listed == summarized) return true;
+    const auto names = [](const std::set<std::string>& pairs) {
+        std::string text;
+        for (const std::string& pair : pairs) text += (text.empty() ? "" : " ") + pair;
+        return text.empty() ? std::string("なし") : text;
+    };
+    return FailRead("建玉ｻﾏﾘｰで建玉のある通貨ペア(" + names(summarized) + ")と建玉一覧の通貨ペア(" + names(listed) +
+                    ")が一致しません");
+}
+
+bool TLionFXAPI::SumOfSummaryPage(const std::string& pairLink, int& sum, bool& holds) {
     const std::vector<std::string> divs = DivTexts();
-    long long sum = 0;
+    long long net = 0;
+    bool buyShown = false;
+    bool sellShown = false;
     for (size_t i = 0; i + 1 < divs.size(); ++i) {
         if (divs[i].find("数量") == std::string::npos) continue;
         const long long lots = WholeNumber(SizeText(divs[i + 1]));
-        sum += divs[i].find("買") != std::string::npos ? lots : -lots;
+        const bool buy = divs[i].find("買") != std::string::npos;
+        net += buy ? lots : -lots;
+        holds = holds || lots != 0;
+        (buy ? buyShown : sellShown) = true;
     }
-    if (sum > INT32_MAX || sum < INT32_MIN) throw BrowserError("net lots out of range");
-    return static_cast<int>(sum);
+    // A relabelled page would read as flat and the target be opened again.
+    if (!buyShown || !sellShown)
+        return FailRead("建玉ｻﾏﾘｰ(" + pairLink + ")に買数量と売数量の表示が見つかりません");
+    if (net > INT32_MAX || net < INT32_MIN) throw BrowserError("net lots out of range");
+    sum = static_cast<int>(net);
+    return true;
+}
+
+bool TLionFXAPI::CanList(const std::string& pair) const {
+    for (const char* link : kPairLinkTexts)
+        if (EqualsNoCase(WithoutSlash(link), pair)) return true;
+    return false;
 }
 
 // --- Orders ----------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "broker/Reconciliation.h"
 #include "broker/TradeApiBase.h"
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,8 @@ public:
     bool EnumTicket(TTicketArray& tickets) override;
     // Reads the per-pair summary pages instead of every position.
     bool EnumUnits(TUnitSizeArray& units) override;
+    // Only the six pairs whose links the position pages carry.
+    bool CanList(const std::string& pair) const override;
 
     // Pairs known to hold positions in this account; once it has entries,
     // position reads visit only these pairs. It only grows.
@@ -43,7 +46,13 @@ private:
     void UpdateAllPairsFlag();
     bool Visits(const std::string& pairLink) const;
     void ReadTicketsOfPage(const std::string& pairLink, TTicketArray& tickets);
-    int SumOfSummaryPage();
+    // Net lots of a pair's summary page (buy minus sell). False, with a read
+    // failure, when the page does not show both figures.
+    bool SumOfSummaryPage(const std::string& pairLink, int& sum, bool& holds);
+    // The position list's pair menu names exactly the pairs whose summary
+    // shows lots; a pair the summary missed would be opened again. False,
+    // with a read failure, when they differ.
+    bool ListShowsPairs(const std::set<std::string>& summarized);
 
     void ClickFirstFormSubmit();
     void FillOrderForm(const std::string& pair, bool buy, const std::string& lotText);

@@ -112,21 +112,32 @@ bool TOCBCBaseAPI::EnumTicket(TTicketArray& tickets) {
     try {
         ClickLinkByText("メニューへ", true);
         if (!ClickLinkByText("決済", false)) return false;
-        // A position's lines name only what differs from the one above.
+        // A position's lines name only what differs from the one above; its
+        // side and size line is its own.
         std::string pair, rate, size;
         bool buy = true;
+        bool sized = false;
+        bool saysEmpty = false;
         for (const std::string& line : BodyLines()) {
+            saysEmpty = saysEmpty || line.find("保有建玉はありません") != std::string::npos;
             if (line.find("通貨ペア") != std::string::npos) pair = TextBetween(line, "通貨ペア:", "<");
             if (line.find("約定R") != std::string::npos) rate = TextBetween(line, "約定R:", "<");
             if (line.find("買:") != std::string::npos) {
                 size = TextBetween(line, "買:", "<");
                 buy = true;
+                sized = true;
             }
             if (line.find("売:") != std::string::npos) {
                 size = "-" + TextBetween(line, "売:", "<");
                 buy = false;
+                sized = true;
             }
             if (line.find("注文番号:") != std::string::npos) {
+                if (!sized) {
+                    tickets.clear();
+                    return FailRead("決済の建玉一覧で注文番号 " + OrderNumberOf(line) + " の売買と数量が読み取れません");
+                }
+                sized = false;
                 TTicket ticket{OrderNumberOf(line), Trim(size), ToUpperAscii(ReplaceAll(pair, "/", "")), Trim(rate),
                                buy};
                 tickets.push_back(ticket);
@@ -135,6 +146,9 @@ bool TOCBCBaseAPI::EnumTicket(TTicketArray& tickets) {
                 Log("[EnumTicket] " + TicketLine(shown));
             }
         }
+        // A list that lost its rows must not pass for an empty book.
+        if (tickets.empty() && !saysEmpty)
+            return FailRead("決済の建玉一覧から建玉が読み取れず、「保有建玉はありません」の表示もありません");
         DetailLog("■■ EnumTicket Out");
         return true;
     } catch (...) {
@@ -176,10 +190,12 @@ bool TOCBCBaseAPI::ClosePosition(const TTicket& ticket, int lots) {
         WebBrowser->SetValue(FormField(form, "kyoyouSlip"), Slippage);
         WebBrowser->Click(FormField(form, "submit"));
         if (!WaitIE(true)) return Unconfirmed();
-        ClickLinkByText("メニューへ", true);
+        // The answer of a close leads back to the menu; a page without that
+        // way (the site ended the session under the close) confirms nothing.
+        const bool result = ClickLinkByText("メニューへ", true);
         DetailLog("■■ ClosePosition Out");
-        Log("[ClosePosi] 正常終了 = True");
-        return true;
+        Log(result ? "[ClosePosi] 正常終了 = True" : "[ClosePosi] 決済の結果を確認できませんでした");
+        return result;
     } catch (...) {
         LogUnexpectedError();
         return false;

@@ -106,11 +106,21 @@ bool TTradeApiBase::SendClose(const TTicket& ticket, int lots) {
     return SendRecorded(request, [&] { return ClosePosition(ticket, lots); });
 }
 
+bool TTradeApiBase::CanList(const std::string&) const { return true; }
+
+bool TTradeApiBase::FailRead(const std::string& disagreement) {
+    if (ReadFailure.empty()) ReadFailure = disagreement;
+    Log("[重要] Error! " + disagreement + "。画面の表示が変わった可能性があるため、この口座では注文を行いません");
+    return false;
+}
+
 bool TTradeApiBase::SendRecorded(const TOrderRequest& request, const std::function<bool()>& send) {
-    if (Orders && !Orders->BeforeOrder(request)) {
-        Log("Error! 注文記録(Executions.csv)に書き込めないため、" + request.Pair + " の注文を送りません");
+    if (!ReadFailure.empty()) {
+        Log(request.Pair + " の注文は、建玉を正しく読み取れないため送りません");
         return false;
     }
+    // The recorder says why it refused.
+    if (Orders && !Orders->BeforeOrder(request)) return false;
     OrderOutcomeUnknown = false;
     const bool sent = send();
     if (Orders)

@@ -94,6 +94,9 @@ public:
     virtual bool EnumTicketEx(pugi::xml_node holding, pugi::xml_node signalPairs,
                               const TUnitSizeArray& signalLots);
     virtual bool EnumUnits(TUnitSizeArray& units);
+    // Whether the site's position pages can show this pair at all; a pair
+    // they cannot show would look flat at every read and be opened again.
+    virtual bool CanList(const std::string& pair) const;
 
     // --- Orders as the adjustment sends them --------------------------------
     // OpenPosition and ClosePosition, recorded before they are sent and with
@@ -140,6 +143,10 @@ public:
     // The order under way lost its answer (the page, or the session under
     // it): it may have been executed. Set by Unconfirmed.
     bool OrderOutcomeUnknown = false;
+    // What a page said of itself that its read did not agree with (a count,
+    // a label, an empty list that does not say so), in Japanese; empty while
+    // every read agreed. Once set, the session sends no order.
+    std::string ReadFailure;
     int RetryCount = 0;
     int RetryLimit = 5;
     // Seconds a page gets in WaitIE; only tests shorten it.
@@ -202,6 +209,9 @@ protected:
     // An operation ended on an error it did not expect: says so in the log
     // and keeps the page in the detail log.
     void LogUnexpectedError();
+    // A page disagreed with what was read from it: notes the disagreement
+    // (ReadFailure) with a [重要] line. Always false.
+    bool FailRead(const std::string& disagreement);
 
     std::unique_ptr<Browser> WebBrowser;
     BrowserFactory* Browsers = nullptr;

@@ -39,6 +39,7 @@ bool AddAccountFromTemplate(const std::string& brokerName, const DateTime& now, 
     pugi::xml_node entry = FindChildByName(TemplateAccounts(accountTemplate), brokerName);
     if (!entry) return false;
 
+    EnsureMaxLeverage(entry);
     pugi::xml_node uniqueNumber = entry.append_child("UniqueNumber");
     SetNodeText(uniqueNumber, UnusedUniqueNumber(doc, now));
     MarkHidden(uniqueNumber);

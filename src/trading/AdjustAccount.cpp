@@ -47,7 +47,8 @@ bool TTradeAPI::AdjustAccount(TTradeApiBase& api, pugi::xml_document& accounts,
 
     TUnitSizeArray server;
     if (!api.EnumUnits(server)) {
-        AddTradeLog(tag + "EnumUnitsで何らかのエラーが発生しました。このアカウントを一旦スルーします");
+        if (api.ReadFailure.empty())
+            AddTradeLog(tag + "EnumUnitsで何らかのエラーが発生しました。このアカウントを一旦スルーします");
         return false;
     }
     if (Cancelled()) {
@@ -62,12 +63,18 @@ bool TTradeAPI::AdjustAccount(TTradeApiBase& api, pugi::xml_document& accounts,
         return false;
     }
 
+    KeepListablePairs(api, name, targets);
+    if (Gate && !Gate->Begin(server, targets, CeilingOf(account, portfolio, api.Balance, targets.size()))) {
+        AddTradeLog(tag + "Error! 注文記録(Executions.csv)に書き込めないため、この口座では注文を行いません");
+        return false;
+    }
     AddTradeLog(tag + "シグナルに従ってポジションを調整します");
     for (const TUnitSize& target : targets) {
         if (Cancelled()) {
             LogCancel();
             return false;
         }
+        if (!api.ReadFailure.empty() || (Gate && !Gate->Refusal().empty())) return false;
         AdjustPair(api, account, target, server, holding, moved);
     }
 
@@ -83,6 +90,15 @@ bool TTradeAPI::AdjustAccount(TTradeApiBase& api, pugi::xml_document& accounts,
     const bool saved = SaveAccountDocument(accounts, accountPath, name);
     AddTradeLog(tag + "この口座の処理を終えます");
     return matches && saved;
+}
+
+void TTradeAPI::KeepListablePairs(const TTradeApiBase& api, const std::string& name, TUnitSizeArray& targets) {
+    std::erase_if(targets, [&](const TUnitSize& target) {
+        if (api.CanList(target.Pair)) return false;
+        AddTradeLog("[" + name + "] " + target.Pair +
+                    " はこの証券会社の建玉画面で確認できない通貨ペアのため、この口座では取引しません");
+        return true;
+    });
 }
 
 void TTradeAPI::AdjustPair(TTradeApiBase& api, pugi::xml_node account, const TUnitSize& target,

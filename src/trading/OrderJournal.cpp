@@ -18,6 +18,9 @@ const std::array<std::pair<TOrderKind, const char*>, 4> kKinds = {{{TOrderKind::
                                                                    {TOrderKind::NewSell, "新規売"},
                                                                    {TOrderKind::CloseBuy, "決済(買建玉)"},
                                                                    {TOrderKind::CloseSell, "決済(売建玉)"}}};
+const char* const kFirstReadKind = "建玉(読取)";
+const char* const kFirstReadOutcome = "記録";
+
 const std::array<std::pair<TOrderOutcome, const char*>, 4> kOutcomes = {{{TOrderOutcome::Sent, "送信"},
                                                                          {TOrderOutcome::Confirmed, "成功"},
                                                                          {TOrderOutcome::Unconfirmed, "成否不明"},
@@ -54,9 +57,10 @@ std::vector<std::string> SplitCsvLine(const std::string& line)
 std::string LineOf(const TJournalEntry& e)
 {
     const std::vector<std::string> fields = {std::to_string(e.Number), e.Time, e.Signal, e.Account, e.UniqueNumber,
-                                             std::to_string(e.Attempt), e.Order.Pair, OrderKindText(e.Order.Kind),
+                                             std::to_string(e.Attempt), e.Order.Pair,
+                                             e.FirstRead ? kFirstReadKind : OrderKindText(e.Order.Kind),
                                              std::to_string(e.Order.Lots), e.Order.Ticket,
-                                             OrderOutcomeText(e.Outcome), e.Message};
+                                             e.FirstRead ? kFirstReadOutcome : OrderOutcomeText(e.Outcome), e.Message};
     std::string line;
     for (std::size_t i = 0; i < fields.size(); ++i)
         line += (i == 0 ? "" : ",") + CsvField(fields[i]);
@@ -81,7 +85,10 @@ bool ParseLine(const std::string& line, TJournalEntry& e)
     long long attempt = 0;
     long long lots = 0;
     if (f.size() != kFields || !TryParseInteger(f[0], number) || !TryParseInteger(f[5], attempt) ||
-        !TryParseInteger(f[8], lots) || !FromText(kKinds, f[7], e.Order.Kind) || !FromText(kOutcomes, f[10], e.Outcome))
+        !TryParseInteger(f[8], lots))
+        return false;
+    e.FirstRead = f[7] == kFirstReadKind;
+    if (!e.FirstRead && (!FromText(kKinds, f[7], e.Order.Kind) || !FromText(kOutcomes, f[10], e.Outcome)))
         return false;
     e.Number = number;
     e.Time = f[1];
@@ -121,6 +128,12 @@ std::string ExecutionsPath()
 
 TOrderJournal::TOrderJournal(std::string path) : path_(std::move(path)) {}
 
+bool TOrderJournal::RecordFirstRead(TJournalEntry& entry)
+{
+    entry.FirstRead = true;
+    return RecordSending(entry);
+}
+
 bool TOrderJournal::RecordSending(TJournalEntry& entry)
 {
     entry.Number = NextNumber();
@@ -158,13 +171,20 @@ long long TOrderJournal::NextNumber()
 {
     if (next_ == 0) {
         next_ = 1;
-        for (const TJournalEntry& order : Orders())
-            next_ = std::max(next_, order.Number + 1);
+        for (const TJournalEntry& entry : Entries())
+            next_ = std::max(next_, entry.Number + 1);
     }
     return next_;
 }
 
 std::vector<TJournalEntry> TOrderJournal::Orders() const
+{
+    std::vector<TJournalEntry> orders = Entries();
+    std::erase_if(orders, [](const TJournalEntry& entry) { return entry.FirstRead; });
+    return orders;
+}
+
+std::vector<TJournalEntry> TOrderJournal::Entries() const
 {
     std::string bytes;
     if (!ReadFileBytes(path_, bytes))
@@ -185,23 +205,4 @@ std::vector<TJournalEntry> TOrderJournal::Orders() const
         }
     }
     return orders;
-}
-
-TJournalRecorder::TJournalRecorder(TOrderJournal& journal, TJournalEntry account)
-    : journal_(journal), account_(std::move(account))
-{
-}
-
-bool TJournalRecorder::BeforeOrder(const TOrderRequest& request)
-{
-    pending_ = account_;
-    pending_.Order = request;
-    return journal_.RecordSending(pending_);
-}
-
-void TJournalRecorder::AfterOrder(const TOrderRequest&, TOrderOutcome outcome)
-{
-    // A lost outcome line leaves the order as sent without an answer, which
-    // is what a reader must assume anyway.
-    journal_.RecordOutcome(pending_, outcome);
 }

@@ -11,7 +11,10 @@
 #include <vector>
 
 struct TJournalEntry {
-    long long Number = 0; // one per order; its outcome line repeats it
+    // A first read notes a pair's net lots (Order.Lots, buy positive) as the
+    // account's first adjustment under the signal found them.
+    bool FirstRead = false;
+    long long Number = 0; // one per line; an order's outcome line repeats it
     std::string Time;     // "yyyy/MM/dd H:mm:ss"
     std::string Signal;   // the signal file, "2027/1215.xml"
     std::string Account;
@@ -26,14 +29,19 @@ class TOrderJournal {
 public:
     explicit TOrderJournal(std::string path);
 
+    // Saves a first read (entry.FirstRead set).
+    bool RecordFirstRead(TJournalEntry& entry);
     // Saves the line of an order about to be sent and gives it its number.
     // False when it cannot be saved: the order must then not be sent.
     bool RecordSending(TJournalEntry& entry);
     // Saves the outcome line of a recorded order.
     bool RecordOutcome(const TJournalEntry& entry, TOrderOutcome outcome, const std::string& message = "");
 
-    // Every order in the file, in the order sent, each with its last outcome
-    // (Sent when its answer never got written). Lines that do not read are skipped.
+    // Every line in the file (orders and first reads), in the order written,
+    // each order with its last outcome (Sent when its answer never got
+    // written). Lines that do not read are skipped.
+    std::vector<TJournalEntry> Entries() const;
+    // The orders alone.
     std::vector<TJournalEntry> Orders() const;
 
     const std::string& Path() const { return path_; }
@@ -52,16 +60,3 @@ std::string ExecutionsPath();
 // The texts of the file ("新規買", "成功", ...).
 std::string OrderKindText(TOrderKind kind);
 std::string OrderOutcomeText(TOrderOutcome outcome);
-
-// One account's recorder for one attempt of a trade run.
-class TJournalRecorder : public TOrderRecorder {
-public:
-    TJournalRecorder(TOrderJournal& journal, TJournalEntry account);
-    bool BeforeOrder(const TOrderRequest& request) override;
-    void AfterOrder(const TOrderRequest& request, TOrderOutcome outcome) override;
-
-private:
-    TOrderJournal& journal_;
-    TJournalEntry account_; // signal, account, unique number and attempt
-    TJournalEntry pending_;
-};

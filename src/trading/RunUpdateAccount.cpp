@@ -106,6 +106,7 @@ bool RunUpdateAccount(const std::string& signalPath, const std::string& accountP
     TTradeAPI api(cancel, setup.RealMode, setup.ActivityLog, setup.DetailLog);
     TOrderJournal journal(ExecutionsPath());
     api.KeepJournal(journal, JournalSignalName(signalPath));
+    api.SendNoticesTo(setup.Notice);
 
     pugi::xml_document signal;
     if (!LoadSignalDocument(signalPath, signal)) return DiscardBadSignal(signalPath, setup);

@@ -32,6 +32,8 @@ struct TRunUpdateAccountSetup {
     std::function<void()> ResetWatchdogClicks;
     // Null when mail reports are switched off.
     ReportMailSink* ReportMail = nullptr;
+    // Queues a notice mail of a refusal; empty when mail reports are off.
+    NoticeFunction Notice;
 };
 
 bool RunUpdateAccount(const std::string& signalPath, const std::string& accountPath,

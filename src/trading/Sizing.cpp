@@ -61,6 +61,15 @@ double PairSum(pugi::xml_node account, pugi::xml_node portfolio, pugi::xml_node 
     return sum;
 }
 
+// The leverage of a portfolio item for the account; 0 without one.
+double ItemLeverage(pugi::xml_node item, pugi::xml_node account, bool realMode)
+{
+    pugi::xml_node leverage = item.child(LeverageElementName(account).c_str());
+    if (!IsTextElement(leverage)) return 0;
+    if (ChildBoolean(account, "AutoModelCase")) return ModelCaseLeverage(item, account, realMode);
+    return ParseDecimal(NodeText(leverage), leverage.name());
+}
+
 } // namespace
 
 TPortfolioLeverage FindPortfolioLeverage(pugi::xml_node portfolio, const std::string& pair,
@@ -73,10 +82,7 @@ TPortfolioLeverage FindPortfolioLeverage(pugi::xml_node portfolio, const std::st
     result.Found = true;
     pugi::xml_node leverage = ChildNode(item, LeverageElementName(account));
     if (IsTextElement(leverage)) {
-        if (!ChildBoolean(account, "AutoModelCase"))
-            result.Leverage = ParseDecimal(NodeText(leverage), leverage.name());
-        else
-            result.Leverage = ModelCaseLeverage(item, account, realMode);
+        result.Leverage = ItemLeverage(item, account, realMode);
     } else {
         MarkHidden(leverage);
         SetNodeText(leverage, "0");
@@ -94,6 +100,20 @@ std::optional<double> VirtualFunds(pugi::xml_node account, const TradeLogFunctio
     log("[" + AccountName(account) + "] Error! 仮想資金の差額(VirtualBalance) '" + text +
         "' が数値ではないため、この口座の取引を見送ります。「モデルケース・仮想資金」タブで差額を入力し直してください");
     return std::nullopt;
+}
+
+double LeverageSum(pugi::xml_node account, pugi::xml_node portfolio, bool realMode)
+{
+    double sum = 0;
+    for (pugi::xml_node group : PortfolioGroups(portfolio))
+        for (pugi::xml_node item : PortfolioItems(group))
+            sum += std::fabs(ItemLeverage(item, account, realMode));
+    return sum;
+}
+
+double SizingBaseOf(pugi::xml_node account, double balance)
+{
+    return SizingBase(account, balance, [](const std::string&) {});
 }
 
 bool ComputeTargets(pugi::xml_node account, pugi::xml_node portfolio, pugi::xml_node holdPositionSummary,

@@ -29,6 +29,12 @@ TPortfolioLeverage FindPortfolioLeverage(pugi::xml_node portfolio, const std::st
 // the stored difference is not a number.
 std::optional<double> VirtualFunds(pugi::xml_node account, const TradeLogFunction& log);
 
+// Σ |leverage| over every portfolio of the account: the most its targets can
+// add up to, in multiples of the base.
+double LeverageSum(pugi::xml_node account, pugi::xml_node portfolio, bool realMode);
+// The balance the sizing multiplies: the balance plus virtual funds.
+double SizingBaseOf(pugi::xml_node account, double balance);
+
 // Targets of one account, one entry per pair of the signal, in signal order.
 // Returns false when `cancelRequested` was seen before a pair; `targets` then
 // holds the pairs done so far and the caller ends the adjustment.

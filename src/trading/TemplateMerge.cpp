@@ -108,6 +108,15 @@ void MergePortfolio(pugi::xml_node accountPortfolio, pugi::xml_node templatePort
 void MergeTemplateEntry(pugi::xml_node account, pugi::xml_node templateEntry)
 {
     for (pugi::xml_node child : ChildElements(templateEntry)) MergeTemplateChild(account, child);
+    EnsureMaxLeverage(account);
+}
+
+void EnsureMaxLeverage(pugi::xml_node account)
+{
+    if (account.child("MaxLeverage")) return;
+    pugi::xml_node after = account.child("MaxLotSize");
+    pugi::xml_node limit = after ? account.insert_child_after("MaxLeverage", after) : account.append_child("MaxLeverage");
+    SetNodeText(limit, "25");
 }
 
 std::string TemplateValue(const std::string& text)

@@ -19,6 +19,9 @@ using HelperProgramUpdate = std::function<void(pugi::xml_node bin)>;
 void MergePortfolio(pugi::xml_node accountPortfolio, pugi::xml_node templatePortfolio);
 // Adds the entry's elements that the account lacks and applies its "Replace::" values.
 void MergeTemplateEntry(pugi::xml_node account, pugi::xml_node templateEntry);
+// Gives an account without it the program's own MaxLeverage "25" (the legal
+// maximum), beside MaxLotSize, where the user can lower it.
+void EnsureMaxLeverage(pugi::xml_node account);
 
 // Loads both files, merges and saves. False (without the success line) when
 // a file does not load or a save fails; what was saved stays saved.

@@ -7,7 +7,9 @@
 #include "documents/DocumentNodes.h"
 #include "documents/DocumentValues.h"
 #include "documents/SignalDocument.h"
+#include "reporting/InOutFile.h"
 #include "trading/Sizing.h"
+#include "trading/TradeGuard.h"
 
 #include <memory>
 #include <sstream>
@@ -127,6 +129,7 @@ TTradeAPI::AccountResult TTradeAPI::UpdateOneAccount(pugi::xml_node account,
         const AttemptResult result =
             Attempt(k, settings, account, accounts, accountPath, signalSummary, mode, environment);
         if (result == AttemptResult::Cancelled) return AccountResult::Cancelled;
+        if (result == AttemptResult::Refused) return AccountResult::Failed;
         accountOk = result == AttemptResult::Done;
     }
     if (Cancelled()) {
@@ -183,7 +186,7 @@ TTradeAPI::AttemptResult TTradeAPI::Attempt(int k, const TSessionSettings& setti
         return AttemptResult::Cancelled;
     }
     AddTradeLog(tag + name + "を立ち上げます(" + Num(k) + "回目)");
-    std::unique_ptr<TJournalRecorder> recorder;
+    std::unique_ptr<TOrderGate> gate;
     TSessionSettings recorded = settings;
     if (Journal && mode == TUpdateMode::Trade) {
         TJournalEntry origin;
@@ -191,9 +194,14 @@ TTradeAPI::AttemptResult TTradeAPI::Attempt(int k, const TSessionSettings& setti
         origin.Account = name;
         origin.UniqueNumber = ChildValue(account, "UniqueNumber");
         origin.Attempt = k;
-        recorder = std::make_unique<TJournalRecorder>(*Journal, origin);
-        recorded.Orders = recorder.get();
+        gate = std::make_unique<TOrderGate>(*Journal, origin, [this, tag](const std::string& text) { AddTradeLog(tag + text); });
+        recorded.Orders = gate.get();
     }
+    Gate = gate.get();
+    struct GateReset {
+        TOrderGate*& gate;
+        ~GateReset() { gate = nullptr; }
+    } gateReset{Gate};
     TSessionPtr<> session =
         environment.Adapters ? environment.Adapters->Create(name, recorded) : nullptr;
     if (!session) {
@@ -214,10 +222,17 @@ TTradeAPI::AttemptResult TTradeAPI::Attempt(int k, const TSessionSettings& setti
     }
 
     if (session->PasswordChanged) RotatePassword(account, accounts, accountPath, name);
+    double lastBalance = 0;
+    TryParseDecimal(ChildValue(ChildNode(account, "Today"), "Balance"), lastBalance);
     if (mode == TUpdateMode::Trade) CopyTodayToYesterday(account);
     if (!session->UpdateAccountInfo(ChildNode(account, "Today")))
         AddTradeLog(name + ".Error! 口座情報の更新に失敗しました");
     if (mode == TUpdateMode::LogOnTest) return AttemptResult::Done;
+    if (BalanceJumped(lastBalance, session->Balance) &&
+        !InOutExplains(LoadInOutLines().Entries, ChildValue(AccountSummaryElement(accounts), "LatestUpdate"))) {
+        RefuseBalance(account, lastBalance, session->Balance);
+        return AttemptResult::Refused;
+    }
 
     if (Cancelled()) {
         LogCancel();
@@ -229,11 +244,57 @@ TTradeAPI::AttemptResult TTradeAPI::Attempt(int k, const TSessionSettings& setti
                                 "JPY", false));
     if (AdjustAccount(*session, accounts, accountPath, account, signalSummary))
         return AttemptResult::Done;
+    if (!session->ReadFailure.empty()) {
+        RefuseAccount(name, session->ReadFailure);
+        return AttemptResult::Refused;
+    }
+    if (gate && !gate->Refusal().empty()) {
+        AnnounceRefusedOrder(name, *gate);
+        return AttemptResult::Refused;
+    }
     if (k < kAttempts) {
         AddTradeLog(tag + "ポジション調整は完了していませんが不具合のためトレードを停止しました。");
         AddTradeLog(tag + "一旦ログアウトしたのちリトライします(" + Num(k) + "回目)");
     }
     return AttemptResult::Retry;
+}
+
+void TTradeAPI::RefuseAccount(const std::string& name, const std::string& disagreement) {
+    const std::string line = "[" + name + "] [重要] Error! " + name + "の建玉を正しく読み取れないため、この口座の取引を中止しました(" +
+                             disagreement + ")。証券会社の画面が変わった可能性があります";
+    AddTradeLog(line);
+    if (Notice) Notice("[" + name + "] 建玉を読み取れないため取引を中止しました", line);
+}
+
+void TTradeAPI::RefuseBalance(pugi::xml_node account, double last, double now) {
+    // The recorded balance stays the one to compare with at the next run.
+    pugi::xml_node today = ChildNode(account, "Today");
+    pugi::xml_node yesterday = ChildNode(account, "Yesterday");
+    for (const char* figure : {"Balance", "BalancePL", "PL", "PositionCount"})
+        SetChildValue(today, figure, ChildValue(yesterday, figure));
+    const std::string name = AccountName(account);
+    const std::string line = "[" + name + "] [重要] Error! " + name + "の残高が前回の " +
+                             FormatMoney(FormatDecimal(last), "JPY", false) + " から " +
+                             FormatMoney(FormatDecimal(now), "JPY", false) +
+                             " に大きく変わりました。入出金の記録がないため、この口座の取引を見送ります。"
+                             "入金や出金があった場合は「入出金」タブに記入すると、次回から取引を続けます";
+    AddTradeLog(line);
+    if (Notice) Notice("[" + name + "] 残高が大きく変わったため取引を見送りました", line);
+}
+
+void TTradeAPI::AnnounceRefusedOrder(const std::string& name, const TOrderGate& gate) {
+    const std::string line = "[" + name + "] [重要] Error! " + name + "の取引を中止しました: " + gate.Refusal();
+    AddTradeLog(line);
+    if (Notice) Notice("[" + name + "] " + gate.RefusalSubject(), line);
+}
+
+TCeiling TTradeAPI::CeilingOf(pugi::xml_node account, pugi::xml_node portfolio, double balance,
+                              std::size_t pairs) const {
+    double userLimit = 0;
+    TryParseDecimal(Trim(ChildValue(account, "MaxLeverage")), userLimit);
+    return ExposureCeiling(LeverageSum(account, portfolio, RealMode), userLimit, SizingBaseOf(account, balance),
+                           IsYenAccount(account), ChildInt32(account, "AccountBaseUnitSize"),
+                           ChildInt32(account, "MinLotSize"), static_cast<int>(pairs));
 }
 
 void TTradeAPI::RotatePassword(pugi::xml_node account, const pugi::xml_document& accounts,

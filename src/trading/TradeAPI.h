@@ -6,14 +6,19 @@
 
 #include "broker/AdapterFactory.h"
 #include "broker/TradeApiBase.h"
+#include "trading/OrderGate.h"
 #include "trading/OrderJournal.h"
 
 #include <pugixml.hpp>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 enum class TUpdateMode { Trade, LogOnTest };
+
+// Queues a notice mail: subject, body.
+using NoticeFunction = std::function<void(const std::string& subject, const std::string& body)>;
 
 // What the sessions of a run are given besides the account's own values.
 struct TSessionEnvironment {
@@ -49,6 +54,8 @@ public:
     bool SaveAccountDocument(const pugi::xml_document& accounts, const std::string& accountPath,
                              const std::string& accountName);
 
+    // Where refusals are announced by mail (none: the log only).
+    void SendNoticesTo(NoticeFunction notice) { Notice = std::move(notice); }
     // Every order of a trade run goes to `journal` first, under `signal`
     // (the signal file as "yyyy/MMdd.xml"). Without it nothing is recorded.
     void KeepJournal(TOrderJournal& journal, std::string signal);
@@ -62,7 +69,8 @@ public:
     const std::vector<std::string>& TradeLog() const { return Lines; }
 
 private:
-    enum class AttemptResult { Done, Retry, Cancelled };
+    // Refused: a page disagreed with its read; no further attempt would do better.
+    enum class AttemptResult { Done, Retry, Refused, Cancelled };
     // Cancelled ends the whole run.
     enum class AccountResult { Ok, Failed, Cancelled };
     AccountResult UpdateOneAccount(pugi::xml_node account, pugi::xml_document& accounts,
@@ -73,8 +81,16 @@ private:
                           pugi::xml_document& accounts, const std::string& accountPath,
                           pugi::xml_node signalSummary, TUpdateMode mode,
                           const TSessionEnvironment& environment);
+    // The account's reads cannot be believed: the [重要] line and a notice.
+    void RefuseAccount(const std::string& name, const std::string& disagreement);
+    // The balance changed beyond belief with no in/out entry to explain it.
+    void RefuseBalance(pugi::xml_node account, double last, double now);
+    // The gate refused an order: the account fails with a notice.
+    void AnnounceRefusedOrder(const std::string& name, const TOrderGate& gate);
     void RotatePassword(pugi::xml_node account, const pugi::xml_document& accounts,
                         const std::string& accountPath, const std::string& name);
+    // Drops the targets of pairs the adapter cannot list, saying so.
+    void KeepListablePairs(const TTradeApiBase& api, const std::string& name, TUnitSizeArray& targets);
     void AdjustPair(TTradeApiBase& api, pugi::xml_node account, const TUnitSize& target,
                     const TUnitSizeArray& server, pugi::xml_node holding, pugi::xml_node moved);
     void OpenInChunks(TTradeApiBase& api, pugi::xml_node account, const std::string& pair, bool buy,
@@ -90,7 +106,13 @@ private:
     SessionLog DetailLog;
     std::vector<std::string> Lines;
     int ErrorCount = 0;
+    // The ceiling of the account the gate starts from.
+    TCeiling CeilingOf(pugi::xml_node account, pugi::xml_node portfolio, double balance, std::size_t pairs) const;
+
+    NoticeFunction Notice;
     TOrderJournal* Journal = nullptr;
+    // The gate of the attempt under way; none outside trade runs with a journal.
+    TOrderGate* Gate = nullptr;
     std::string JournalSignal;
 };
 

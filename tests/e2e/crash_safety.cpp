@@ -1,17 +1,23 @@
 // A crash or power cut at any moment loses nothing: the unattended program
 // (`pellago --headless --once auto`) is killed with SIGKILL at random moments
 // of its trade runs against pellago-sim, 30 times, in turn in three program
-// folders whose account is at LionFX, OCBC and Cosmo. Before each run the
-// service has a new signal and the broker's book has moved, so that every
-// run has orders to place and a report to mail. After each kill the account
-// document parses, the settings keep LatestTrade "0" when a run was cut, and
-// every mail the queue held is still queued (and readable) or was
-// delivered. A last, uncut run in each folder brings its account to its
-// targets and empties its queue.
+// folders whose account is at LionFX, OCBC and Cosmo. Before a run that
+// follows a finished one the service has a new signal and the broker's book
+// has moved, so that every run has orders to place and a report to mail; a
+// run that follows a cut one goes on from what the cut left. After each kill
+// the account document parses, the settings keep LatestTrade "0" when a run
+// was cut, and every mail the queue held is still queued (and readable) or
+// was delivered. A last, uncut run in each folder brings its account to its
+// targets and empties its queue, and every execution the program caused has
+// its line in the order journal: a kill between the line and the order
+// loses no line and, the next run reading what the journal explains, sends
+// nothing twice.
 // PELLAGO_KILL_SEED=N replays one sequence of moments.
 
+#include "base/AkUnit.h"
 #include "e2e/HeadlessKit.h"
 #include "reporting/MailQueue.h"
+#include "trading/OrderJournal.h"
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -21,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
 #include <set>
@@ -45,11 +52,15 @@ struct Family {
 const std::vector<Family> kFamilies = {
     {"LionFX", "lionfx", "crash-lionfx"}, {"外為オンライン", "ocbc", "crash-ocbc"}, {"コスモ", "cosmo", "crash-cosmo"}};
 
-// One family's program folder, and how long its last uncut run took.
+// One family's program folder, how long its last uncut run took, whether
+// its last run was cut, and the lots the program traded per pair and side
+// ("USDJPY buy"), as the simulator counted them.
 struct Subject {
     Family family;
     std::unique_ptr<ProgramHome> home;
     int runMs = 0;
+    bool cut = false;
+    std::map<std::string, int> traded;
 };
 
 std::set<std::string> QueuedMails(const ProgramHome& home)
@@ -99,10 +110,18 @@ protected:
         }
     }
 
-    // A new signal (the stored one forgotten) and positions far from the
-    // targets, so the next run trades every pair.
+    // After a cut run the folder goes on with its signal and the book the
+    // cut left. Otherwise a new signal (the stored one forgotten) and
+    // positions far from the targets, so the next run trades every pair.
     void PrepareRun(const Subject& subject)
     {
+        if (subject.cut)
+            return;
+        const DateTime day = testsupport::ProgramNow(subject.home->offset());
+        ASSERT_TRUE(sim.Post("/_control/service/demo_signal",
+                             ReplaceAll(headless::DemoSignal(day), ".xml</FileName>", "-" + std::to_string(++signalsPosted) +
+                                                                                       ".xml</FileName>"))
+                        .ok());
         std::error_code ignored;
         std::filesystem::remove_all(subject.home->file("AutoTrade/SignalLog"), ignored);
         std::uniform_int_distribution<int> lots(0, 6);
@@ -150,7 +169,32 @@ protected:
         }
     }
 
+    // Runs `run` and adds what the program traded to the subject's count.
+    template <class Run>
+    auto Counted(Subject& subject, Run run)
+    {
+        const std::map<std::string, int> before = sim.TradedLots(subject.family.family, subject.family.user);
+        auto result = run();
+        for (const auto& [trade, lots] : sim.TradedLots(subject.family.family, subject.family.user))
+            subject.traded[trade] += lots - (before.count(trade) ? before.at(trade) : 0);
+        return result;
+    }
+
+    // Every execution of the program has its journal line (a line whose
+    // order never reached the broker may stand beside them).
+    static void ExpectJournalled(const Subject& subject)
+    {
+        std::map<std::string, int> journalled;
+        for (const TJournalEntry& entry : TOrderJournal(subject.home->file("AutoTrade/Executions.csv")).Orders()) {
+            const bool buy = entry.Order.Kind == TOrderKind::NewBuy || entry.Order.Kind == TOrderKind::CloseSell;
+            journalled[entry.Order.Pair + (buy ? " buy" : " sell")] += entry.Order.Lots;
+        }
+        for (const auto& [trade, lots] : subject.traded)
+            EXPECT_GE(journalled[trade], lots) << subject.family.broker << " " << trade;
+    }
+
     std::vector<Subject> subjects;
+    int signalsPosted = 0;
     const unsigned seed = Seed();
     std::mt19937 random{seed};
 };
@@ -160,7 +204,7 @@ TEST_F(CrashSafety, ThirtyKillsAtRandomMomentsLoseNothingAndTheNextRunConverges)
     std::printf("[ MEASURE  ] kill seed %u (PELLAGO_KILL_SEED replays it)\n", seed);
     for (Subject& subject : subjects) {
         PrepareRun(subject);
-        const RunResult first = TimedRun(subject);
+        const RunResult first = Counted(subject, [&] { return TimedRun(subject); });
         ASSERT_EQ(first.exitCode, 0) << subject.family.broker << "\n" << first.output;
         std::printf("[ MEASURE  ] %s uncut run: %d ms\n", subject.family.family.c_str(), subject.runMs);
     }
@@ -177,18 +221,24 @@ TEST_F(CrashSafety, ThirtyKillsAtRandomMomentsLoseNothingAndTheNextRunConverges)
         // before it becomes the new measure.
         const int killAt = std::uniform_int_distribution<int>(200, std::max(subject.runMs, 201))(random);
         const auto start = std::chrono::steady_clock::now();
-        const auto program = home.Start();
-        if (program->waitForFinished(killAt)) {
-            const RunResult whole = headless::Finish(*program, 0);
-            ASSERT_EQ(whole.exitCode, 0) << subject.family.broker << "\n" << whole.output;
+        bool ended = false;
+        const RunResult killed = Counted(subject, [&] {
+            const auto program = home.Start();
+            ended = program->waitForFinished(killAt);
+            if (!ended)
+                program->kill();
+            const RunResult result = headless::Finish(*program, ended ? 0 : 30000);
+            home.EndLeftovers();
+            return result;
+        });
+        subject.cut = !ended && Contains(killed.output, "■ 自動売買を実行します");
+        if (ended) {
+            ASSERT_EQ(killed.exitCode, 0) << subject.family.broker << "\n" << killed.output;
             subject.runMs = MillisecondsSince(start);
             continue;
         }
-        program->kill();
-        const RunResult killed = headless::Finish(*program, 30000);
-        home.EndLeftovers();
         ++kills;
-        cutRuns += Contains(killed.output, "■ 自動売買を実行します");
+        cutRuns += subject.cut;
         SCOPED_TRACE(subject.family.broker + ": kill " + std::to_string(kills) + " at " + std::to_string(killAt) +
                      " ms");
         CheckAfterKill(home, killed.output, queuedBefore, deliveredBefore);
@@ -199,8 +249,9 @@ TEST_F(CrashSafety, ThirtyKillsAtRandomMomentsLoseNothingAndTheNextRunConverges)
 
     for (Subject& subject : subjects) {
         const std::size_t deliveredBefore = smtp->Messages().size();
-        const RunResult last = TimedRun(subject);
+        const RunResult last = Counted(subject, [&] { return TimedRun(subject); });
         ASSERT_EQ(last.exitCode, 0) << subject.family.broker << "\n" << last.output;
+        ExpectJournalled(subject);
         EXPECT_EQ(subject.home->AutoTradeValue("LatestTrade"), "1");
         EXPECT_EQ(sim.NetLots(subject.family.family, subject.family.user), headless::DemoTargets())
             << subject.family.broker << "\n" << last.output << "\nexecutions: "

@@ -168,6 +168,7 @@ TEST_F(Life, OneProgramFolderThroughTheEventsOfARealPc)
         bool trades;
         std::map<std::string, int> book;
         std::vector<std::string> logLines;
+        const char* retries = "0"; // URetryCount after the step
     };
     const std::vector<Step> steps = {
         {"2. a weekend trades nothing", "2027-12-11", [&] { Publish("1213.xml", Signal("1213.xml", 0, 2)); }, 0, false,
@@ -181,12 +182,14 @@ TEST_F(Life, OneProgramFolderThroughTheEventsOfARealPc)
          {"PositionCount=40", "次に正しいシグナルを受信した時点で"}},
         {"3. the next good signal is traded", "2027-12-16", [&] { Publish("1216.xml", Signal("1216.xml", -2, 0)); }, 0, true,
          {{"USDJPY", -3}}, {kDone}},
-        {"4. New Year: last year's newest signal is found", "2028-01-03",
+        // The book emptied behind the program's back: the signal it already
+        // traded is not opened blindly again.
+        {"4. New Year: last year's newest signal is found and not traded twice", "2028-01-03",
          [&] {
              ASSERT_TRUE(sim.SetPositions("lionfx", kAccount, "[]"));
              WriteIniString(home->file("pellago.ini"), "AutoTrade", "LatestTrade", "0");
          },
-         0, true, {{"USDJPY", -3}}, {kDone}},
+         1, false, {}, {"SignalLog/2027/1216.xml", "USDJPY の建玉を確認できないため、これ以上の新規注文を行いません"}, "1"},
         {"5. a stray name in the signal folder", "2028-01-04",
          [&] {
              Publish("0104.xml", Signal("0104.xml", 2, 2));
@@ -206,6 +209,18 @@ TEST_F(Life, OneProgramFolderThroughTheEventsOfARealPc)
              Publish("0106.xml", Signal("0106.xml", 2, 0));
          },
          0, true, {{"USDJPY", 3}}, {kDone}},
+        {"8. a balance four times the last is not traded on", "2028-01-07",
+         [&] {
+             ASSERT_TRUE(sim.Post("/_control/accounts/lionfx/" + kAccount + "/transfer", R"({"amount":3000000})").ok());
+             Publish("0107.xml", Signal("0107.xml", 2, 2));
+         },
+         1, false, {{"USDJPY", 3}}, {"大きく変わりました", "「入出金」タブに記入すると"}, "1"},
+        {"8. the deposit entered in the in/out list lets it trade", "2028-01-07",
+         [&] {
+             testsupport::WriteFileBytes(home->file("AutoTrade/AccountLog/InOut.csv"),
+                                         "2027/12/20,100000\r\n2028/1/7,3000000\r\n");
+         },
+         0, true, {{"EURJPY", 12}, {"USDJPY", 12}}, {kDone}},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -216,7 +231,7 @@ TEST_F(Life, OneProgramFolderThroughTheEventsOfARealPc)
         EXPECT_EQ(Book(), step.book) << run.output;
         for (const std::string& line : step.logLines)
             EXPECT_TRUE(Contains(run.output, line)) << line << "\n" << run.output;
-        EXPECT_EQ(home->AutoTradeValue("URetryCount"), "0") << run.output;
+        EXPECT_EQ(home->AutoTradeValue("URetryCount"), step.retries) << run.output;
         EXPECT_EQ(Executions() > executionsBefore, step.trades);
     }
 
@@ -224,9 +239,9 @@ TEST_F(Life, OneProgramFolderThroughTheEventsOfARealPc)
     EXPECT_NE(testsupport::ReadFileBytes(home->file("AutoTrade/AccountLog/InOut_rejected.csv")).find("not a line"),
               std::string::npos);
     const std::string history = testsupport::ReadFileBytes(home->file("AutoTrade/AccountLog/BalanceWithInOut.csv"));
-    EXPECT_NE(history.find("2028/1/6, "), std::string::npos) << history;
+    EXPECT_NE(history.find("2028/1/7, "), std::string::npos) << history;
 
-    // 8. The wake option switched off in the window: the alarm is released at once.
+    // 9. The wake option switched off in the window: the alarm is released at once.
     WriteIniStrings(home->file("pellago.ini"), "Main", {{"CheckBox11", "1"}, {"ComboBox2", "1"}, {"CheckBox13", "1"}});
     SetExecutablePath(testsupport::BinDir() + "pellago"); // the program's own settings file
     SetProgramFolder(home->path());
@@ -243,11 +258,12 @@ TEST_F(Life, OneProgramFolderThroughTheEventsOfARealPc)
         window.close();
     }
 
-    // The refused signal was mailed as a notice.
-    bool noticed = false;
+    // Each refusal was mailed as a notice.
+    std::string subjects;
     for (const auto& mail : smtp->Messages())
-        noticed = noticed || Contains(ParseReceivedMail(mail.raw).subject, "シグナルに異常");
-    EXPECT_TRUE(noticed);
+        subjects += ParseReceivedMail(mail.raw).subject + "\n";
+    for (const char* notice : {"シグナルに異常", "建玉を確認できないため新規注文を止めました", "残高が大きく変わったため取引を見送りました"})
+        EXPECT_TRUE(Contains(subjects, notice)) << notice << "\n" << subjects;
     EXPECT_TRUE(std::filesystem::exists(Year("2027") + "1214.xml"));
 }
 

@@ -219,4 +219,32 @@ TEST_F(ThreeFamiliesTradeRun, OneRunReachesTheTargetsAtEveryFamilyAndASecondPlac
     EXPECT_EQ(log.CountContaining("Passwordの変更"), 0) << "the new password is the one in force now";
 }
 
+// Each site's position pages changed (pellago-sim's drift faults): a
+// relabelled LionFX summary, an OCBC list whose rows lost their marker, a
+// Cosmo list whose rows lost their close field under its 全N件. Nothing is
+// read as flat, nothing is ordered, at the run or at its retry; each account
+// fails with a line naming the page and a notice.
+TEST_F(ThreeFamiliesTradeRun, ASiteWhosePagesChangedIsNeitherMisreadNorTraded) {
+    const char* const drifts[] = {
+        R"({"kind":"drift","family":"lionfx","path":"PairSummary.do","from":"数量","to":"","count":1000})",
+        R"({"kind":"drift","family":"ocbc","path":"SettlementList.do","from":"注文番号:","to":"建玉番号:","count":1000})",
+        R"({"kind":"drift","family":"cosmo","path":"ListContract.do","from":"closeOrderAmount","to":"closeQty","count":1000})"};
+    for (const char* drift : drifts) ASSERT_TRUE(sim.AddFault(drift)) << drift;
+    const std::map<std::string, int> before = Executions();
+    std::map<std::string, std::map<std::string, int>> books;
+    for (const Family& family : kFamilies) books[family.sim] = sim.NetLots(family.sim, "e2e");
+    std::vector<std::string> notices;
+    setup.Notice = [&](const std::string& subject, const std::string&) { notices.push_back(subject); };
+
+    EXPECT_FALSE(Run("drifted"));
+    EXPECT_FALSE(Run("retry"));
+    EXPECT_EQ(Executions(), before);
+    for (const Family& family : kFamilies) EXPECT_EQ(sim.NetLots(family.sim, "e2e"), books[family.sim]) << family.sim;
+    EXPECT_EQ(log.CountContaining("[LionFX口座] [重要] Error! 建玉ｻﾏﾘｰ("), 2);
+    EXPECT_EQ(log.CountContaining("[外為オンライン口座] [重要] Error! 決済の建玉一覧から建玉が読み取れず"), 2);
+    EXPECT_EQ(log.CountContaining("[コスモ口座] [重要] Error! 建玉一覧の件数(全3件)と読み取れた建玉(0件)が一致しません"), 2);
+    EXPECT_EQ(notices.size(), 6u);
+    EXPECT_TRUE(TOrderJournal(ExecutionsPath()).Orders().empty());
+}
+
 } // namespace

@@ -134,7 +134,7 @@ bool InMemoryBroker::EnumTicket(TTicketArray& tickets) {
         --Book->FailEnumTickets;
         return false;
     }
-    tickets = Book->Positions;
+    if (!Book->ReadsShowNothing) tickets = Book->Positions;
     return true;
 }
 

@@ -34,6 +34,9 @@ struct InMemoryBook {
     std::map<int, bool> UnknownOutcome;
     // The next n position listings fail.
     int FailEnumTickets = 0;
+    // Every listing shows an empty book, whatever it holds (a page whose
+    // rows are no longer found).
+    bool ReadsShowNothing = false;
     // Called with the order's number before each order reaches the book.
     std::function<void(int order)> OnOrder;
 

@@ -11,6 +11,7 @@
 #include "app/ui/HomePcWiring.h"
 #include "app/ui/RadioGroup.h"
 #include "app/ui/TrayIcon.h"
+#include "app/NoticeMail.h"
 #include "app/ui/WindowSessions.h"
 #include "broker/DialogWatchdog.h"
 #include "trading/RunUpdateAccount.h"
@@ -93,5 +94,7 @@ TradeRunResult TPellagoForm::TradeNewestSignal()
     };
     setup.ResetWatchdogClicks = [] { ProgramDialogWatchdog().ResetAttempts(); };
     setup.ReportMail = Mail().ReportSink();
+    if (CheckBox1->isChecked())
+        setup.Notice = [](const std::string& subject, const std::string& body) { QueueNoticeMail(subject, body); };
     return RunUpdateAccount(signalPath, AccountXmlPath, setup) ? TradeRunResult::Done : TradeRunResult::Failed;
 }

@@ -62,6 +62,9 @@ struct AccountSpec {
     std::string nowPassword = "Password";
     std::string virtualBalanceMode = "False";
     std::string virtualBalance = "0";
+    std::string unitSize = "10000";
+    std::string maxLeverage; // empty: no MaxLeverage element
+    std::string lastBalance = "1000000"; // the balance the last run recorded
     std::map<std::string, std::string> leverages;
 };
 
@@ -96,14 +99,15 @@ inline std::string AccountXml(const AccountSpec& a) {
     if (!a.subPassword.empty()) xml += "<SubPassword>" + Scrambled(a.subPassword) + "</SubPassword>";
     xml += "<NowPassword>" + a.nowPassword + "</NowPassword>";
     xml += "<LOU>" + Scrambled("://127.0.0.1/login") + "</LOU>";
-    xml += "<AccountBaseCurrency>JPY</AccountBaseCurrency><AccountBaseUnitSize>10000</AccountBaseUnitSize>";
+    xml += "<AccountBaseCurrency>JPY</AccountBaseCurrency><AccountBaseUnitSize>" + a.unitSize + "</AccountBaseUnitSize>";
+    if (!a.maxLeverage.empty()) xml += "<MaxLeverage>" + a.maxLeverage + "</MaxLeverage>";
     xml += "<MinLotSize>1</MinLotSize><MaxLotSize>" + a.maxLot + "</MaxLotSize><Slippage>3</Slippage>";
     xml += std::string("<CounterTradeIsClose>") + (a.counterTradeIsClose ? "True" : "False") +
            "</CounterTradeIsClose>";
     xml += "<AutoModelCase>False</AutoModelCase><AutoModelRatio>1</AutoModelRatio>";
     xml += "<VirtualBalanceMode>" + a.virtualBalanceMode + "</VirtualBalanceMode>";
     xml += "<VirtualBalance>" + Escaped(a.virtualBalance) + "</VirtualBalance>";
-    xml += "<Today><Balance>5</Balance><BalancePL>6</BalancePL><PL>1</PL><PositionCount>2</PositionCount></Today>";
+    xml += "<Today><Balance>" + a.lastBalance + "</Balance><BalancePL>6</BalancePL><PL>1</PL><PositionCount>2</PositionCount></Today>";
     xml += "<Yesterday><Balance>0</Balance><BalancePL>0</BalancePL><PL>0</PL><PositionCount>0</PositionCount></Yesterday>";
     xml += "<Status><HoldPosition/><MovedPosition><Old/></MovedPosition></Status>";
     xml += "<UniqueNumber Visible=\"False\">" + a.unique + "</UniqueNumber></Account>";

@@ -166,6 +166,72 @@ TEST_F(TradeRunOnDisk, EveryOrderIsJournalledBeforeItIsSentAndItsOutcomeAfter) {
     EXPECT_EQ(book->NetLots("USDJPY"), 3);
 }
 
+// A book whose reads show nothing is opened once, never again: not at the
+// run's later attempts, nor at a retry run of the same signal.
+TEST_F(TradeRunOnDisk, ABookThatReadsEmptyIsOpenedOnceForASignal) {
+    WriteAccounts({Spec("LionFX", "40002", true, {{"USDJPY/SysA", "6"}, {"EURUSD/SysC", "2"}})});
+    auto book = brokers.Add("LionFX");
+    book->ReadsShowNothing = true;
+    std::vector<std::string> notices;
+    setup.Notice = [&](const std::string& subject, const std::string&) { notices.push_back(subject); };
+
+    EXPECT_FALSE(RunOnce());
+    EXPECT_FALSE(RunOnce());
+    EXPECT_EQ(book->NetLots("USDJPY"), 3);
+    EXPECT_EQ(book->NetLots("EURUSD"), 2);
+    EXPECT_EQ(book->Orders.size(), 2u);
+    EXPECT_EQ(log.CountContaining("USDJPY の建玉を確認できないため、これ以上の新規注文を行いません"), 4);
+    EXPECT_EQ(notices.size(), 2u);
+}
+
+// The exposure ceiling stops what a bad read or a wrong setting would open;
+// correct targets on correct reads pass it. 1,000,000 yen at 10,000 units a
+// lot is one lot per unit of leverage; the signal's two pairs add a lot each.
+TEST_F(TradeRunOnDisk, OpeningsBeyondTheExposureCeilingAreRefused) {
+    struct Row {
+        const char* what;
+        std::map<std::string, std::string> leverages;
+        std::string unitSize;
+        std::string maxLeverage;
+        int heldOutOfScope; // EURJPY lots the book holds (closed only at the final check)
+        bool refused;
+        int usdJpy;
+        int eurUsd;
+    };
+    const std::vector<Row> rows = {
+        {"targets under the ceiling", {{"USDJPY/SysA", "6"}, {"EURUSD/SysC", "2"}}, "10000", "", 0, false, 3, 2},
+        {"an inflated read", {{"USDJPY/SysA", "6"}, {"EURUSD/SysC", "2"}}, "10000", "", 20, true, 0, 0},
+        {"a held book at its true unit size", {{"USDJPY/SysA", "30"}, {"EURUSD/SysC", "2"}}, "10000", "", 5, false, 15, 2},
+        {"the same book at a unit size ten times too large", {{"USDJPY/SysA", "30"}, {"EURUSD/SysC", "2"}}, "100000", "", 5,
+         true, 0, 0},
+        {"the legal 25 times", {{"USDJPY/SysA", "60"}}, "10000", "", 0, true, 20, 0},
+        {"a lower limit of the user's that holds", {{"USDJPY/SysA", "6"}, {"EURUSD/SysC", "2"}}, "10000", "4", 0, false, 3, 2},
+        {"a lower limit of the user's", {{"USDJPY/SysA", "6"}, {"EURUSD/SysC", "2"}}, "10000", "2", 0, true, 3, 0},
+    };
+    std::vector<std::string> notices;
+    setup.Notice = [&](const std::string& subject, const std::string&) { notices.push_back(subject); };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove(ExecutionsPath());
+        notices.clear();
+        log.lines.clear();
+        AccountSpec spec = Spec("LionFX", "40002", true, row.leverages);
+        spec.unitSize = row.unitSize;
+        spec.maxLeverage = row.maxLeverage;
+        WriteAccounts({spec});
+        auto book = brokers.Add("LionFX");
+        book->Positions.clear();
+        if (row.heldOutOfScope) book->Hold("EURJPY", row.heldOutOfScope);
+
+        EXPECT_EQ(RunOnce(), !row.refused);
+        EXPECT_EQ(book->NetLots("USDJPY"), row.usdJpy);
+        EXPECT_EQ(book->NetLots("EURUSD"), row.eurUsd);
+        EXPECT_EQ(log.CountContaining("上限"), row.refused ? 2 : 0) << "the refusal and the account's failure";
+        EXPECT_EQ(notices, row.refused ? std::vector<std::string>{"[LionFX] 建玉の上限を超えるため注文を止めました"}
+                                       : std::vector<std::string>{});
+    }
+}
+
 TEST_F(TradeRunOnDisk, UnreadableSignalIsDeletedAndTheRunFails) {
     WriteAccounts({Spec("LionFX", "40002", true, {{"USDJPY/SysA", "6"}})});
     const std::string before = testsupport::ReadFileBytes(accountPath);

@@ -155,7 +155,7 @@ TEST(UpdateAccount, DisabledAccountsAreSkippedAndTheTotalsStillWritten) {
     EXPECT_TRUE(r.log.Has("LionFX1はEnabledが有効になっておりません。次の口座へ移ります"));
     EXPECT_TRUE(r.log.Has("コスモはEnabledが有効になっておりません。次の口座へ移ります"));
     EXPECT_FALSE(ChildValue(AccountSummaryElement(r.accounts), "LatestUpdate").empty());
-    EXPECT_EQ(ChildValue(ChildNode(AccountSummaryElement(r.accounts), "Today"), "Balance"), "10");
+    EXPECT_EQ(ChildValue(ChildNode(AccountSummaryElement(r.accounts), "Today"), "Balance"), "2000000");
 }
 
 TEST(UpdateAccount, MissingEnabledBreaksTheRun) {
