@@ -190,6 +190,8 @@ TEST_F(Life, OneProgramFolderThroughTheEventsOfARealPc)
              WriteIniString(home->file("pellago.ini"), "AutoTrade", "LatestTrade", "0");
          },
          1, false, {}, {"SignalLog/2027/1216.xml", "USDJPY の建玉を確認できないため、これ以上の新規注文を行いません"}, "1"},
+        {"4. nor at its retry run", "2028-01-03", [] {}, 1, false, {},
+         {"USDJPY の建玉を確認できないため、これ以上の新規注文を行いません"}, "2"},
         {"5. a stray name in the signal folder", "2028-01-04",
          [&] {
              Publish("0104.xml", Signal("0104.xml", 2, 2));
