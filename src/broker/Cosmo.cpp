@@ -128,7 +128,8 @@ bool TCosmo::OpenPositionTable(long long& listed) {
         if (sizes.empty()) throw BrowserError("the page size list is empty");
         WebBrowser->SetSelected(sizes.back(), true);
         WebBrowser->Click(WebBrowser->ElementByNameOrId("searchBtn"));
-        WaitIE(false);
+        // A list still on its way would read as rows missing from the count.
+        if (!WaitIE(false)) return false;
     }
     return true;
 }

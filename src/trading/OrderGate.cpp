@@ -105,20 +105,15 @@ bool TOrderGate::WithinCeiling(const TOrderRequest& request)
 {
     if (!begun_)
         return true;
-    // Every pair at its larger exposure: as read now, or as the first read
-    // and the journal say, unconfirmed orders counted as executed.
+    // Every pair at its larger exposure: as read now, or as the journal
+    // says where it cannot explain the read.
     std::map<std::string, long long> now = read_;
     for (const TJournalEntry& entry : since_)
         now[Key(entry.Order.Pair)] += NetEffect(entry.Order);
     // The journal speaks only for the pairs whose first read it holds.
     std::map<std::string, long long> journalled;
-    for (const auto& [pair, target] : targets_) {
-        const TPairMemory memory = MemoryOf(pair);
-        long long net = memory.FirstRead;
-        for (const TJournalEntry& entry : memory.Orders)
-            net += NetEffect(entry.Order);
-        journalled[pair] = net;
-    }
+    for (const auto& [pair, target] : targets_)
+        journalled[pair] = JournalNet(MemoryOf(pair), Held(pair));
     for (const TJournalEntry& entry : since_)
         if (journalled.count(Key(entry.Order.Pair)))
             journalled[Key(entry.Order.Pair)] += NetEffect(entry.Order);

@@ -106,8 +106,14 @@ double LeverageSum(pugi::xml_node account, pugi::xml_node portfolio, bool realMo
 {
     double sum = 0;
     for (pugi::xml_node group : PortfolioGroups(portfolio))
-        for (pugi::xml_node item : PortfolioItems(group))
-            sum += std::fabs(ItemLeverage(item, account, realMode));
+        for (pugi::xml_node item : PortfolioItems(group)) {
+            // An item whose leverage does not read can size nothing: the
+            // sizing fails on it wherever a signal uses it.
+            try {
+                sum += std::fabs(ItemLeverage(item, account, realMode));
+            } catch (const DocumentValueError&) {
+            }
+        }
     return sum;
 }
 

@@ -222,17 +222,11 @@ TTradeAPI::AttemptResult TTradeAPI::Attempt(int k, const TSessionSettings& setti
     }
 
     if (session->PasswordChanged) RotatePassword(account, accounts, accountPath, name);
-    double lastBalance = 0;
-    TryParseDecimal(ChildValue(ChildNode(account, "Today"), "Balance"), lastBalance);
     if (mode == TUpdateMode::Trade) CopyTodayToYesterday(account);
     if (!session->UpdateAccountInfo(ChildNode(account, "Today")))
         AddTradeLog(name + ".Error! 口座情報の更新に失敗しました");
     if (mode == TUpdateMode::LogOnTest) return AttemptResult::Done;
-    if (BalanceJumped(lastBalance, session->Balance) &&
-        !InOutExplains(LoadInOutLines().Entries, ChildValue(AccountSummaryElement(accounts), "LatestUpdate"))) {
-        RefuseBalance(account, lastBalance, session->Balance);
-        return AttemptResult::Refused;
-    }
+    if (!BalanceBelievable(account, accounts, session->Balance)) return AttemptResult::Refused;
 
     if (Cancelled()) {
         LogCancel();
@@ -266,13 +260,28 @@ void TTradeAPI::RefuseAccount(const std::string& name, const std::string& disagr
     if (Notice) Notice("[" + name + "] 建玉を読み取れないため取引を中止しました", line);
 }
 
-void TTradeAPI::RefuseBalance(pugi::xml_node account, double last, double now) {
-    // The recorded balance stays the one to compare with at the next run.
-    pugi::xml_node today = ChildNode(account, "Today");
-    pugi::xml_node yesterday = ChildNode(account, "Yesterday");
-    for (const char* figure : {"Balance", "BalancePL", "PL", "PositionCount"})
-        SetChildValue(today, figure, ChildValue(yesterday, figure));
-    const std::string name = AccountName(account);
+bool TTradeAPI::BalanceBelievable(pugi::xml_node account, pugi::xml_document& accounts, double balance) {
+    // The balance and the day a trade run last went on with; an account
+    // from before keeps its recorded balance and the last run's day.
+    pugi::xml_node traded = ChildNode(account, "TradedBalance");
+    pugi::xml_node tradedOn = ChildNode(account, "TradedBalanceDate");
+    MarkHidden(traded);
+    MarkHidden(tradedOn);
+    double last = 0;
+    if (!TryParseDecimal(NodeText(traded), last))
+        TryParseDecimal(ChildValue(ChildNode(account, "Yesterday"), "Balance"), last);
+    const std::string since =
+        NodeText(tradedOn).empty() ? ChildValue(AccountSummaryElement(accounts), "LatestUpdate") : NodeText(tradedOn);
+    if (BalanceJumped(last, balance) && !InOutExplains(LoadInOutLines().Entries, since)) {
+        RefuseBalance(AccountName(account), last, balance);
+        return false;
+    }
+    SetNodeText(traded, FormatDecimal(balance));
+    SetNodeText(tradedOn, FormatShortDate(Now()));
+    return true;
+}
+
+void TTradeAPI::RefuseBalance(const std::string& name, double last, double now) {
     const std::string line = "[" + name + "] [重要] Error! " + name + "の残高が前回の " +
                              FormatMoney(FormatDecimal(last), "JPY", false) + " から " +
                              FormatMoney(FormatDecimal(now), "JPY", false) +

@@ -83,8 +83,11 @@ private:
                           const TSessionEnvironment& environment);
     // The account's reads cannot be believed: the [重要] line and a notice.
     void RefuseAccount(const std::string& name, const std::string& disagreement);
-    // The balance changed beyond belief with no in/out entry to explain it.
-    void RefuseBalance(pugi::xml_node account, double last, double now);
+    // False, after the refusal, when the balance read changed beyond belief
+    // since the last trade run with no in/out entry to explain it; true
+    // records it as the balance the next run compares with.
+    bool BalanceBelievable(pugi::xml_node account, pugi::xml_document& accounts, double balance);
+    void RefuseBalance(const std::string& name, double last, double now);
     // The gate refused an order: the account fails with a notice.
     void AnnounceRefusedOrder(const std::string& name, const TOrderGate& gate);
     void RotatePassword(pugi::xml_node account, const pugi::xml_document& accounts,

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -39,50 +40,81 @@ TCeiling ExposureCeiling(double leverageSum, double userLimit, double base, bool
     return ceiling;
 }
 
+namespace {
+
+// What the journal tells of a pair at a read: the net lots it explains, and
+// the lots it opened per direction. Unconfirmed orders count as executed
+// unless the read, explained by the first read and the journal, shows which
+// were; where it could tell several ways, the most opened counts.
+struct TJournalView {
+    long long Net = 0;
+    long long OpenedBuy = 0;
+    long long OpenedSell = 0;
+    long long Opened(int direction) const { return direction > 0 ? OpenedBuy : OpenedSell; }
+};
+
+void Add(TJournalView& view, const TJournalEntry& entry)
+{
+    view.Net += NetEffect(entry.Order);
+    view.OpenedBuy += OpenedIn(entry, 1);
+    view.OpenedSell += OpenedIn(entry, -1);
+}
+
+TJournalView Explain(const TPairMemory& memory, long long read)
+{
+    TJournalView confirmed{memory.FirstRead, 0, 0};
+    std::vector<const TJournalEntry*> unknown;
+    for (const TJournalEntry& entry : memory.Orders) {
+        if (entry.Outcome == TOrderOutcome::Confirmed)
+            Add(confirmed, entry);
+        else
+            unknown.push_back(&entry);
+    }
+    TJournalView everything = confirmed;
+    for (const TJournalEntry* entry : unknown)
+        Add(everything, *entry);
+    if (unknown.size() > kMostUnknownOrders)
+        return everything;
+    std::optional<TJournalView> explained;
+    for (std::size_t mask = 0; mask < (std::size_t{1} << unknown.size()); ++mask) {
+        TJournalView candidate = confirmed;
+        for (std::size_t i = 0; i < unknown.size(); ++i)
+            if (mask & (std::size_t{1} << i))
+                Add(candidate, *unknown[i]);
+        if (candidate.Net != read)
+            continue;
+        if (!explained) {
+            explained = candidate;
+            continue;
+        }
+        explained->OpenedBuy = std::max(explained->OpenedBuy, candidate.OpenedBuy);
+        explained->OpenedSell = std::max(explained->OpenedSell, candidate.OpenedSell);
+    }
+    return explained ? *explained : everything;
+}
+
+} // namespace
+
+long long JournalNet(const TPairMemory& memory, long long read) { return Explain(memory, read).Net; }
+
 TOpening JudgeOpening(const TPairMemory& memory, long long read, const std::vector<TJournalEntry>& since,
                       long long target, const TOrderRequest& order)
 {
     const int direction = DirectionOf(order.Kind);
-    long long confirmedNet = memory.FirstRead;
-    long long opened = 0;
-    long long openedUnknown = 0;
-    std::vector<const TJournalEntry*> unknown;
-    for (const TJournalEntry& entry : memory.Orders) {
-        if (entry.Outcome != TOrderOutcome::Confirmed) {
-            unknown.push_back(&entry);
-            openedUnknown += OpenedIn(entry, direction);
-            continue;
-        }
-        confirmedNet += NetEffect(entry.Order);
+    long long net = read;
+    long long opened = Explain(memory, read).Opened(direction);
+    for (const TJournalEntry& entry : since) {
+        net += NetEffect(entry.Order);
         opened += OpenedIn(entry, direction);
     }
-    // Unconfirmed orders count as sent, unless a read that the journal
-    // explains shows which of them were executed; where it could tell
-    // several ways, the most opened counts.
-    if (unknown.size() <= kMostUnknownOrders) {
-        bool explained = false;
-        long long openedExplained = 0;
-        for (std::size_t mask = 0; mask < (std::size_t{1} << unknown.size()); ++mask) {
-            long long net = confirmedNet;
-            long long openedHere = 0;
-            for (std::size_t i = 0; i < unknown.size(); ++i)
-                if (mask & (std::size_t{1} << i)) {
-                    net += NetEffect(unknown[i]->Order);
-                    openedHere += OpenedIn(*unknown[i], direction);
-                }
-            if (net != read)
-                continue;
-            openedExplained = explained ? std::max(openedExplained, openedHere) : openedHere;
-            explained = true;
-        }
-        if (explained)
-            openedUnknown = openedExplained;
-    }
-    opened += openedUnknown;
-    for (const TJournalEntry& entry : since)
-        opened += OpenedIn(entry, direction);
+    // The part of the order that only takes the pair back toward flat adds
+    // nothing to it: a counter trade that closes is never held back.
+    const long long closing = direction * net < 0 ? std::min<long long>(order.Lots, std::llabs(net)) : 0;
+    const long long adding = order.Lots - closing;
+    if (adding <= 0)
+        return TOpening::Allowed;
     const long long budget = std::max(0LL, direction * (target - memory.FirstRead));
-    return opened + order.Lots <= budget ? TOpening::Allowed : TOpening::BeyondBudget;
+    return opened + adding <= budget ? TOpening::Allowed : TOpening::BeyondBudget;
 }
 
 bool BalanceJumped(double last, double now)

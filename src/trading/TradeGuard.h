@@ -35,14 +35,20 @@ struct TPairMemory {
     std::vector<TJournalEntry> Orders;
 };
 
+// The pair's net lots as the journal explains them at `read`: the read
+// itself when the journal can explain it, else the first read with every
+// order counted as executed.
+long long JournalNet(const TPairMemory& memory, long long read);
+
 enum class TOpening { Allowed, BeyondBudget };
 
 // Whether a new opening order may go out: over the whole signal the
 // openings in a direction never exceed what takes the first read to the
 // target. Confirmed openings count; unconfirmed ones count unless the
 // pair's read at the start of this attempt (`read`), explained by the first
-// read and the journal, shows they were not executed. `since`: the orders
-// sent after that read; `target`: the pair's target now.
+// read and the journal, shows they were not executed. The part of an order
+// that only reduces the pair's position is always allowed. `since`: the
+// orders sent after that read; `target`: the pair's target now.
 TOpening JudgeOpening(const TPairMemory& memory, long long read, const std::vector<TJournalEntry>& since,
                       long long target, const TOrderRequest& order);
 

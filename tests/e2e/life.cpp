@@ -217,10 +217,11 @@ TEST_F(Life, OneProgramFolderThroughTheEventsOfARealPc)
              Publish("0107.xml", Signal("0107.xml", 2, 2));
          },
          1, false, {{"USDJPY", 3}}, {"大きく変わりました", "「入出金」タブに記入すると"}, "1"},
+        // Entered with the day it was made, before the refused run.
         {"8. the deposit entered in the in/out list lets it trade", "2028-01-07",
          [&] {
              testsupport::WriteFileBytes(home->file("AutoTrade/AccountLog/InOut.csv"),
-                                         "2027/12/20,100000\r\n2028/1/7,3000000\r\n");
+                                         "2027/12/20,100000\r\n2028/1/6,3000000\r\n");
          },
          0, true, {{"EURJPY", 12}, {"USDJPY", 12}}, {kDone}},
     };

@@ -46,6 +46,9 @@ TEST(TradeGuard, AnOpeningNeedsRoomInTheSignalsPlan)
         {"a close the read shows", 2, {Order(TOrderKind::CloseBuy, 2, TOrderOutcome::Confirmed)}, 0, -3, 3,
          TOpening::Allowed},
         {"a raised target after the first plan", 0, {buy(3)}, 3, 5, 2, TOpening::Allowed},
+        {"a counter trade back toward flat", 0, {buy(5)}, 5, 4, 1, TOpening::Allowed},
+        {"a reversal: only the part beyond flat counts", 0, {buy(5)}, 5, -5, 10, TOpening::Allowed},
+        {"a reversal beyond the plan", 0, {buy(5)}, 5, -4, 10, TOpening::BeyondBudget},
     };
     for (const Row& row : rows) {
         const TOrderKind kind = row.target >= row.read ? TOrderKind::NewBuy : TOrderKind::NewSell;
@@ -53,6 +56,15 @@ TEST(TradeGuard, AnOpeningNeedsRoomInTheSignalsPlan)
         EXPECT_EQ(JudgeOpening(memory, row.read, {}, row.target, {"USDJPY", kind, row.lots, ""}), row.verdict)
             << row.what;
     }
+}
+
+// The ceiling weighs a pair as the journal explains it: an order that the
+// read shows never ran adds nothing, one the read cannot place counts.
+TEST(TradeGuard, TheJournalsNetIsTheReadWhereItExplainsIt)
+{
+    EXPECT_EQ(JournalNet({0, {Order(TOrderKind::NewBuy, 10, TOrderOutcome::Failed)}}, 0), 0);
+    EXPECT_EQ(JournalNet({0, {Order(TOrderKind::NewBuy, 10, TOrderOutcome::Failed)}}, 10), 10);
+    EXPECT_EQ(JournalNet({0, {Order(TOrderKind::NewBuy, 2, TOrderOutcome::Unconfirmed)}}, 1), 2);
 }
 
 TEST(TradeGuard, ABalanceThatJumpsNeedsAnInOutEntryOnOrAfterTheLastRecord)
