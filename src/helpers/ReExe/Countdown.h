@@ -4,6 +4,7 @@
 
 #include "helpers/common/HelperLog.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QTimer>
 
@@ -19,6 +20,7 @@ public:
 
 private:
     void Tick();
+    void Launch();
     void Show();
 
     std::string command_;
@@ -26,4 +28,5 @@ private:
     const HelperLog& log_;
     QLabel* display_;
     QTimer timer_;
+    QDeadlineTimer deadline_; // when the command may start
 };
